@@ -33,7 +33,8 @@ std::string pinyinInitialsUpTo(const std::string& gbkText, std::size_t character
 std::string_view pinyinLetters(char16_t character);
 
 // Every text the pattern stands for, taking one alternative of each "(..|..)" group.
-// Unbalanced ")" and "|" outside a group are dropped; an unclosed group ends with the text.
+// Stray pattern characters (")" or "|" outside a group, "(" inside one) are dropped; an
+// unclosed group ends with the text.
 std::vector<std::string> expandPinyinPattern(std::string_view pattern,
                                              std::size_t maxResults = kMaxPatternExpansions);
 
