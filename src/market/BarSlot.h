@@ -1,0 +1,29 @@
+#pragma once
+// Interval end times and grouping keys of bars. All of them follow the market-local clock
+// (UTC+8), so a machine in another zone files bars under the same days and minutes.
+#include <cstdint>
+
+#include "market/MarketTypes.h"
+
+namespace ostrel {
+
+// End time of the n-minute bar that a time falls into (n = 5, 10, 15, 30, 60). With
+// liveFiveMinute set, the five-minute rules for ticks apply: anything before 09:35 goes to
+// 09:35 and anything in hour 15 to 15:00.
+std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute = false);
+
+// Group keys of the day-based periods: week Y*100+w (weeks run Sunday to Saturday, week 1
+// ends on the first Saturday of the year), month Y*100+m, quarter Y*100+(0..3), year Y.
+int weekKey(std::int64_t t);
+int monthKey(std::int64_t t);
+int quarterKey(std::int64_t t);
+int yearKey(std::int64_t t);
+
+// Two bars are the same record of a series when these keys match: the market-local date
+// for daily bars, the market-local date, hour and minute for every minute kind.
+std::int64_t dedupKey(SeriesKind kind, std::int64_t t);
+
+// Minutes of a minute kind (5 for Min5 ... 60 for Min60), 0 for the other kinds.
+int minutesOfKind(SeriesKind kind);
+
+}  // namespace ostrel

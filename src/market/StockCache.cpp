@@ -1,0 +1,149 @@
+#include "market/StockCache.h"
+
+#include <chrono>
+#include <thread>
+
+#include "market/Aggregation.h"
+#include "market/DataPaths.h"
+
+namespace ostrel {
+namespace {
+
+constexpr SeriesKind kDerivedKinds[8] = {SeriesKind::Week,  SeriesKind::Month, SeriesKind::Quarter,
+                                         SeriesKind::Year,  SeriesKind::Min10, SeriesKind::Min15,
+                                         SeriesKind::Min30, SeriesKind::Min60};
+
+void waitWhilePending(const BarSeries& series) {
+  for (int i = 0; i < StockCache::kPendingChecks && series.isPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(StockCache::kPendingCheckMs));
+}
+
+}  // namespace
+
+StockCache::StockCache(StockId id, DataSource* source, SeriesOwner* owner)
+    : id_(id),
+      daily_(SeriesKind::Day, id),
+      min5_(SeriesKind::Min5, id),
+      derived_{Derived{BarSeries(kDerivedKinds[0], id)}, Derived{BarSeries(kDerivedKinds[1], id)},
+               Derived{BarSeries(kDerivedKinds[2], id)}, Derived{BarSeries(kDerivedKinds[3], id)},
+               Derived{BarSeries(kDerivedKinds[4], id)}, Derived{BarSeries(kDerivedKinds[5], id)},
+               Derived{BarSeries(kDerivedKinds[6], id)}, Derived{BarSeries(kDerivedKinds[7], id)}} {
+  daily_.setSource(source);
+  min5_.setSource(source);
+  setOwner(owner);
+}
+
+StockCache::~StockCache() {
+  daily_.stopAccepting();
+  min5_.stopAccepting();
+  waitWhilePending(daily_);
+  waitWhilePending(min5_);
+  daily_.save({});
+  min5_.save({});
+}
+
+void StockCache::loadFiles() {
+  daily_.load(dayFile(id_), id_);
+  min5_.load(min5File(id_), id_);
+}
+
+StockCache::Derived* StockCache::derivedOf(SeriesKind kind) {
+  for (std::size_t i = 0; i < derived_.size(); ++i)
+    if (kDerivedKinds[i] == kind) return &derived_[i];
+  return nullptr;
+}
+
+void StockCache::rebuild(Derived& derived) {
+  BarSeries& base = baseKindOf(derived.series.kind()) == SeriesKind::Day ? daily_ : min5_;
+  const std::uint64_t revision = base.revision();
+  derived.series.assign(aggregateBars(base.bars(), derived.series.kind()));
+  derived.builtFrom = revision;
+  derived.built = true;
+}
+
+BarSeries& StockCache::seriesOfKind(SeriesKind kind) {
+  if (kind == SeriesKind::Min5) return min5_;
+  Derived* derived = derivedOf(kind);
+  if (derived == nullptr) return daily_;
+  std::lock_guard lock(derivedMutex_);
+  const BarSeries& base = baseKindOf(kind) == SeriesKind::Day ? daily_ : min5_;
+  if (!derived->built || derived->builtFrom != base.revision()) rebuild(*derived);
+  return derived->series;
+}
+
+BarSeries& StockCache::series(int period) {
+  setPeriod(period);
+  const SeriesKind kind = seriesKindOfPeriod(period);
+  if (baseKindOf(kind) == SeriesKind::Day && daily_.count() == 0) {
+    std::lock_guard lock(wishMutex_);
+    wanted_ = kWantDaily;
+  }
+  return seriesOfKind(kind);
+}
+
+void StockCache::setWanted(std::uint32_t flags, bool earlier) {
+  std::lock_guard lock(wishMutex_);
+  wanted_ = flags;
+  wantEarlier_ = earlier;
+}
+
+std::uint32_t StockCache::wanted() const {
+  std::lock_guard lock(wishMutex_);
+  return wanted_;
+}
+
+void StockCache::issueRequests() {
+  std::uint32_t flags;
+  bool earlier;
+  {
+    std::lock_guard lock(wishMutex_);
+    flags = wanted_;
+    earlier = wantEarlier_;
+    wanted_ = 0;
+  }
+  if (flags & kWantDaily) daily_.request(earlier);
+  if (flags & kWantMin5) min5_.request(earlier);
+}
+
+bool StockCache::isBusy() const { return daily_.isPending() || min5_.isPending(); }
+
+void StockCache::setOwner(SeriesOwner* owner) {
+  daily_.setOwner(owner);
+  min5_.setOwner(owner);
+}
+
+void StockCache::markChanged() {
+  daily_.setChanged(true);
+  min5_.setChanged(true);
+}
+
+std::unique_ptr<StockCache> StockCache::makeViewCopy(StockCache& source, int period) {
+  auto copy = std::make_unique<StockCache>(source.id(), nullptr, nullptr);
+  copy->setPeriod(period);
+  copy->refreshFrom(source, SeriesKind::Day);
+  copy->refreshFrom(source, SeriesKind::Min5);
+  return copy;
+}
+
+bool StockCache::refreshFrom(StockCache& source, SeriesKind kind) {
+  if (kind == SeriesKind::Day) return daily_.copyFrom(source.daily_);
+  if (kind == SeriesKind::Min5) return min5_.copyFrom(source.min5_);
+  return false;
+}
+
+bool StockCache::applyLiveQuote(const QuoteSnapshot& quote) {
+  if (isMinutePeriod(period())) return false;
+  if (!daily_.applyQuote(quote)) return false;
+  series(period());
+  return true;
+}
+
+bool StockCache::applyLiveTicks(const std::vector<TickRecord>& ticks) {
+  if (!isMinutePeriod(period())) return false;
+  if (ticks.size() < 2) return false;
+  min5_.applyTicks(ticks);
+  series(period());
+  return true;
+}
+
+}  // namespace ostrel

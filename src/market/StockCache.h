@@ -1,0 +1,95 @@
+#pragma once
+// Everything held for one stock in use: the stored daily and five-minute series and the
+// eight series derived from them, the period last asked for and the wish list of
+// downloads that the cache pool issues.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "market/BarSeries.h"
+
+namespace ostrel {
+
+// Bits of the wanted-series word.
+inline constexpr std::uint32_t kWantDaily = 1;
+inline constexpr std::uint32_t kWantMin5 = 2;
+inline constexpr std::uint32_t kWantF10 = 4;
+inline constexpr std::uint32_t kWantTicks = 8;
+inline constexpr std::uint32_t kWantDiagnosis = 16;
+
+class StockCache {
+ public:
+  StockCache(StockId id, DataSource* source, SeriesOwner* owner);
+  StockCache(const StockCache&) = delete;
+  StockCache& operator=(const StockCache&) = delete;
+  // Stops taking downloads, waits up to 2 s for the base series' pending requests, then
+  // saves the dirty base series.
+  ~StockCache();
+
+  StockId id() const { return id_; }
+
+  // Loads the daily and five-minute files of the stock.
+  void loadFiles();
+
+  // The series of a period (1 five-minute ... 6 daily ... 10 yearly; anything else is
+  // daily) and remembers the period. A derived series is rebuilt when it is empty or its
+  // base changed since it was built. While the daily series is empty, asking for a
+  // day-based period sets the wish list to daily bars alone.
+  BarSeries& series(int period);
+  BarSeries& seriesOfKind(SeriesKind kind);
+  BarSeries& daily() { return daily_; }
+  BarSeries& min5() { return min5_; }
+
+  int period() const { return period_.load(); }
+  void setPeriod(int period) { period_.store(period); }
+
+  // The wish list: replaces any wish not yet issued.
+  void setWanted(std::uint32_t flags, bool earlier);
+  std::uint32_t wanted() const;
+  // Issues the wished requests and clears the wish list (the cache pool's round).
+  void issueRequests();
+
+  bool isBusy() const;
+  void setOwner(SeriesOwner* owner);
+  // Marks the base series changed so that a new view copy takes all of their data.
+  void markChanged();
+
+  // A cache for the views: same stock, no downloads, the base series copied from source.
+  static std::unique_ptr<StockCache> makeViewCopy(StockCache& source, int period);
+  // Copies a changed base series of source (daily for Day, five-minute for Min5) into this
+  // view copy; the derived series of that base are rebuilt when next asked for.
+  bool refreshFrom(StockCache& source, SeriesKind kind);
+  // Live updates of the current period: today's daily bar from a quote (periods 6-10) or
+  // today's five-minute bars from ticks (periods 1-5); the derived series of the current
+  // period is rebuilt.
+  bool applyLiveQuote(const QuoteSnapshot& quote);
+  bool applyLiveTicks(const std::vector<TickRecord>& ticks);
+
+  // Waits while a base series has a request pending (checking every 50 ms, 40 times).
+  static constexpr int kPendingChecks = 40;
+  static constexpr int kPendingCheckMs = 50;
+
+ private:
+  struct Derived {
+    BarSeries series;
+    std::uint64_t builtFrom = 0;  // revision of the base when built
+    bool built = false;
+  };
+  Derived* derivedOf(SeriesKind kind);
+  void rebuild(Derived& derived);
+
+  StockId id_;
+  BarSeries daily_;
+  BarSeries min5_;
+  std::array<Derived, 8> derived_;
+  std::mutex derivedMutex_;
+  std::atomic<int> period_{6};
+  mutable std::mutex wishMutex_;
+  std::uint32_t wanted_ = 0;
+  bool wantEarlier_ = false;
+};
+
+}  // namespace ostrel
