@@ -24,3 +24,12 @@ class DataSource {
 };
 
 }  // namespace ostrel
+
+namespace ostrel {
+
+// The data source the store asks: the session's QuoteService unless an override is set
+// (tests hand the store a source of their own).
+DataSource* dataSource();
+void setDataSourceOverride(DataSource* source);
+
+}  // namespace ostrel

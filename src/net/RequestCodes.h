@@ -1,5 +1,6 @@
 #pragma once
 // Request codes of the quote-server protocol.
+#include <cstddef>
 #include <cstdint>
 
 namespace ostrel {

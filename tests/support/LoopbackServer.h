@@ -1,6 +1,7 @@
 #pragma once
 // A quote server on an ephemeral loopback port inside the test process, plus raw
 // handlers that misbehave on purpose.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -1,0 +1,197 @@
+#include "net/QuoteConnection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "net/Inflate.h"
+#include "net/RequestCodes.h"
+#include "net/Socket.h"
+#include "platform/Trace.h"
+
+namespace ostrel {
+namespace {
+
+// A connect is waited for in slices so that a stop request is noticed while the peer is
+// unreachable.
+constexpr int kConnectSliceMs = 100;
+
+struct BusyScope {
+  explicit BusyScope(std::atomic<bool>& flag) : flag(flag) { flag.store(true, std::memory_order_release); }
+  ~BusyScope() { flag.store(false, std::memory_order_release); }
+  std::atomic<bool>& flag;
+};
+
+}  // namespace
+
+QuoteConnection::QuoteConnection(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+
+bool QuoteConnection::run(const RequestHeader& request, ByteBuffer* target, ReplyHeader* reply) {
+  std::lock_guard lock(mutex_);
+  return runLocked(request, target, reply);
+}
+
+std::optional<bool> QuoteConnection::runIfIdle(const RequestHeader& request, ByteBuffer* target,
+                                               ReplyHeader* reply) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return runLocked(request, target, reply);
+}
+
+bool QuoteConnection::runLocked(const RequestHeader& request, ByteBuffer* target, ReplyHeader* reply) {
+  BusyScope busy(busy_);
+  ReplyHeader header;
+  const bool ok = exchange(request, target ? *target : defaultBuffer_, header);
+  if (reply) *reply = header;
+  return ok;
+}
+
+void QuoteConnection::stop() {
+  stop_.store(true, std::memory_order_release);
+  std::lock_guard lock(socketMutex_);
+  if (currentSocket_ >= 0) ::shutdown(currentSocket_, SHUT_RDWR);
+}
+
+void QuoteConnection::publishSocket(int fd) {
+  std::lock_guard lock(socketMutex_);
+  currentSocket_ = fd;
+}
+
+void QuoteConnection::closeSocket(int fd) {
+  // Closed under the lock so that stop() never shuts down a descriptor number that has
+  // already been reused elsewhere.
+  std::lock_guard lock(socketMutex_);
+  currentSocket_ = -1;
+  ::close(fd);
+}
+
+bool QuoteConnection::connectSocket(int fd) {
+  const auto address = parseIpv4(host_);
+  if (!address) return false;
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port_);
+  peer.sin_addr = *address;
+
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+  int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  if (result != 0 && errno != EINPROGRESS) return false;
+  if (result != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+      if (stopRequested()) return false;
+      pollfd p{fd, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, kConnectSliceMs);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready > 0) break;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  }
+  return ::fcntl(fd, F_SETFL, flags) == 0;
+}
+
+bool QuoteConnection::receiveExact(int fd, std::uint8_t* out, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    if (stopRequested()) return false;
+    const ssize_t n = ::recv(fd, out + got, std::min(count - got, kReceivePiece), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      tracef("WSAGetLastError2 = %d\n", n == 0 ? 0 : errno);
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return !stopRequested();
+}
+
+bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target, ReplyHeader& reply) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    tracef("Error at socket(): %ld\n", static_cast<long>(errno));
+    return false;
+  }
+  publishSocket(fd);
+  struct Closer {
+    QuoteConnection* self;
+    int fd;
+    void close() {
+      if (fd >= 0) self->closeSocket(fd);
+      fd = -1;
+    }
+    ~Closer() { close(); }
+  } closer{this, fd};
+
+  // Checked after the socket is published: a stop() from now on reaches it.
+  if (stopRequested()) return false;
+  if (!setSocketTimeouts(fd, kTimeoutMs)) return false;
+  if (!connectSocket(fd)) {
+    trace("Failed to connect.\n");
+    return false;
+  }
+  setNoDelay(fd);
+
+  const auto header = encodeRequestHeader(request);
+  if (!sendAll(fd, header.data(), header.size(), kSendPiece)) {
+    tracef("WSAGetLastError3 = %d\n", errno);
+    trace("Failed to send ask.\n");
+    return false;
+  }
+
+  std::uint8_t replyBytes[kReplyHeaderSize];
+  if (!receiveExact(fd, replyBytes, sizeof replyBytes)) {
+    tracef("WSAGetLastError1 = %d\n", errno);
+    return false;
+  }
+  reply = decodeReplyHeader(replyBytes);
+  if (reply.bodyLength == 0) {
+    trace("无需更新\n");
+    target.clear();
+    return false;
+  }
+  tracef("datalen = %d, begintime=%d, endtime=%d\n", static_cast<int>(reply.bodyLength),
+         static_cast<int>(reply.begin), static_cast<int>(reply.end));
+  if (reply.bodyLength > kMaxReplyBodySize) {
+    tracef("reply body of %u bytes exceeds the limit\n", reply.bodyLength);
+    return false;
+  }
+
+  const std::size_t length = reply.bodyLength;
+  if (scratch_.size() < length + 1) scratch_.assign(length + 32, 0);
+  std::memset(scratch_.data(), 0, length + 1);
+  if (!receiveExact(fd, scratch_.data(), length)) return false;
+  closer.close();
+
+  const std::uint8_t* body = scratch_.data();
+  if (reply.encoding == kEncodingZlib) {
+    target.clear();
+    target.appendU32(reply.begin);
+    target.appendU32(reply.end);
+    if (inflateZlib(body, length, target)) return true;
+    tracef("pdown=0x%p,psize=%d,TotalSize=%d,pBuffer=%p\n", static_cast<const void*>(body),
+           static_cast<int>(length), static_cast<int>(target.size()), static_cast<const void*>(target.data()));
+    target.clear();
+    target.append(body, length);
+    return false;
+  }
+  target.clear();
+  if (reply.encoding == kEncodingPlain) {
+    target.reserve(kPayloadPrefixSize + length);
+    target.appendU32(reply.begin);
+    target.appendU32(reply.end);
+  }
+  target.append(body, length);
+  return true;
+}
+
+}  // namespace ostrel

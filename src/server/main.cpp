@@ -1,0 +1,51 @@
+// ostrel-server: the reference quote server over a data directory in the client's layout.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "server/QuoteServer.h"
+#ifdef OSTREL_HAVE_DATA_HANDLERS
+#include "server/handlers/DataHandlers.h"
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+void onSignal(int) { stopSignal = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Ostrel reference server"};
+  std::string dataDir = "hqdata";
+  int quotePort = 50002;
+  std::string bindAddress = "127.0.0.1";
+  bool verbose = false;
+  app.add_option("--data-dir", dataDir, "data directory in the client's file layout");
+  app.add_option("--quote-port", quotePort, "TCP port of the quote protocol")->check(CLI::Range(0, 65535));
+  app.add_option("--bind", bindAddress, "IPv4 address to listen on");
+  app.add_flag("--verbose", verbose, "one log line per request");
+  CLI11_PARSE(app, argc, argv);
+
+  ostrel::QuoteServer server;
+  server.setVerbose(verbose);
+#ifdef OSTREL_HAVE_DATA_HANDLERS
+  ostrel::installDataHandlers(server, dataDir);
+#endif
+  if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
+    std::fprintf(stderr, "ostrel-server: cannot listen on %s:%d\n", bindAddress.c_str(), quotePort);
+    return 1;
+  }
+  std::fprintf(stderr, "ostrel-server: quote protocol on %s:%u, data in %s\n", bindAddress.c_str(),
+               static_cast<unsigned>(server.port()), dataDir.c_str());
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  sigset_t none;
+  sigemptyset(&none);
+  while (!stopSignal) sigsuspend(&none);
+  server.stop();
+  return 0;
+}
