@@ -35,15 +35,13 @@ std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute) {
     if (minutes > 0) m -= m % minutes;
     return marketLocalTime(tm, hour, m);
   }
+  if (liveFiveMinute && minutes == 5 && hour == 15) return marketLocalTime(tm, 15, 0);
   while (m % minutes != 0) m = m / 5 * 5 + 5;
   if (m == 60) {
     ++hour;  // hour 24 rolls over into the next day through timegm
     m = 0;
   }
-  if (liveFiveMinute && minutes == 5) {
-    if (hour == 9 && m < 35) m = 35;
-    if (hour == 15) m = 0;
-  }
+  if (liveFiveMinute && minutes == 5 && hour == 9 && m < 35) m = 35;
   return marketLocalTime(tm, hour, m);
 }
 
