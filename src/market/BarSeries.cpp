@@ -45,7 +45,12 @@ void BarSeries::dedupLocked() {
 bool BarSeries::load(const std::string& path, StockId stockId) {
   std::string target = path.empty() ? filePath() : path;
   auto bytes = readWholeFile(target);
-  if (!bytes) return false;
+  if (!bytes) {
+    // A stock without a file yet still saves its first download there.
+    std::lock_guard lock(mutex_);
+    filePath_ = target;
+    return false;
+  }
   std::vector<KBar> loaded;
   loaded.reserve(bytes->size() / sizeof(KBar));
   for (std::size_t offset = 0;; offset += sizeof(KBar)) {

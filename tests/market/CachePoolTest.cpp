@@ -28,41 +28,43 @@ class CachePoolTest : public ::testing::Test {
   FakeDataSource source_;
 };
 
+StockId stock(int n) { return 0x600000 + n; }
+
 TEST_F(CachePoolTest, TenthCacheRetiresTheLeastRecentlyUsedOnceNotBusy) {
   CachePool pool(&source_, nullptr);
   // Stock 1 gets bars that only live in memory until its cache is discarded.
-  StockCache* first = pool.select(0x600001);
+  StockCache* first = pool.select(stock(1));
   ASSERT_NE(first, nullptr);
   ByteBuffer bars = oneDay(4);
-  first->daily().feed(0x600001, &bars);
-  first->setWanted(kWantDaily, false);
+  first->daily().feed(stock(1), &bars);
 
-  for (StockId id = 0x600002; id <= 0x600010; ++id) ASSERT_NE(pool.select(id), nullptr);
+  for (int n = 2; n <= 10; ++n) ASSERT_NE(pool.select(stock(n)), nullptr);
   // Going back to stock 2 reuses its cache and refreshes its use.
-  StockCache* second = pool.select(0x600002);
+  StockCache* second = pool.select(stock(2));
   EXPECT_TRUE(second->daily().changed());
-  ASSERT_NE(pool.select(0x600011), nullptr);
-  EXPECT_EQ(pool.activeCount(), 10u);  // 0x600001 .. 0x600010
+  ASSERT_NE(pool.select(stock(11)), nullptr);
+  EXPECT_EQ(pool.activeCount(), 10u);  // stocks 1 .. 10
 
   // A pending download keeps the retired cache alive.
   ASSERT_TRUE(first->daily().request(false));
   pool.runRound();
-  EXPECT_FALSE(pool.isActive(0x600001));
+  EXPECT_FALSE(pool.isActive(stock(1)));
   EXPECT_EQ(pool.retiredCount(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(dayFile(0x600001)));
+  EXPECT_FALSE(std::filesystem::exists(dayFile(stock(1))));
 
   source_.answerNext(nullptr);
   pool.runRound();
   EXPECT_EQ(pool.retiredCount(), 0u);
-  EXPECT_EQ(std::filesystem::file_size(dayFile(0x600001)), sizeof(KBar)) << "saved when freed";
+  ASSERT_TRUE(std::filesystem::exists(dayFile(stock(1))));
+  EXPECT_EQ(std::filesystem::file_size(dayFile(stock(1))), sizeof(KBar)) << "saved when freed";
 
-  // With 9 left nothing more is retired; 0x600002 was used later than 0x600003.
+  // With 9 left nothing more is retired; stock 2 was used later than stock 3.
   pool.runRound();
   EXPECT_EQ(pool.activeCount(), 9u);
-  ASSERT_NE(pool.select(0x600012), nullptr);
+  ASSERT_NE(pool.select(stock(12)), nullptr);
   pool.runRound();
-  EXPECT_FALSE(pool.isActive(0x600003));
-  EXPECT_TRUE(pool.isActive(0x600002));
+  EXPECT_FALSE(pool.isActive(stock(3)));
+  EXPECT_TRUE(pool.isActive(stock(2)));
 }
 
 TEST_F(CachePoolTest, WishesAreIssuedByTheRound) {
@@ -81,6 +83,7 @@ TEST_F(CachePoolTest, WishesAreIssuedByTheRound) {
   cache->setWanted(kWantMin5 | kWantTicks, true);
   cache->series(static_cast<int>(KPeriod::Week));
   EXPECT_EQ(cache->wanted(), kWantDaily);
+  while (source_.unanswered() > 0) source_.answerNext(nullptr);
 }
 
 TEST_F(CachePoolTest, PoolThreadIssuesWithinARound) {
@@ -91,6 +94,7 @@ TEST_F(CachePoolTest, PoolThreadIssuesWithinARound) {
   for (int i = 0; i < 100 && source_.unanswered() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(source_.unanswered(), 1u);
   pool.stop();
+  source_.answerNext(nullptr);
 }
 
 TEST_F(CachePoolTest, DownloadArrivingDuringDestructionIsNotFed) {

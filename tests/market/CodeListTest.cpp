@@ -73,19 +73,19 @@ TEST_F(CodeListTest, UpdateReplacesTheListAndSavesExactBytes) {
   std::memcpy(header, bytes->data(), 8);
   EXPECT_EQ(header[0], 100u);
   EXPECT_EQ(header[1], 200u);
-  // Third entry (0x600000): id then the ten name bytes without a terminator.
-  const std::uint8_t* third = bytes->data() + 8 + 2 * 14;
+  // Second entry (0x600000): id then the ten name bytes without a terminator.
+  const std::uint8_t* second = bytes->data() + 8 + 14;
   std::uint32_t id;
-  std::memcpy(&id, third, 4);
+  std::memcpy(&id, second, 4);
   EXPECT_EQ(id, 0x600000u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(third + 4), 10), tenBytes);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second + 4), 10), tenBytes);
 
   // The next update asks from the stored end; a shorter reply replaces the list.
-  FakeDataSource second;
-  second.syncReply = makePayload<CodeListEntry>(200, 300, {entry(0x600000, tenBytes)});
+  FakeDataSource nextSource;
+  nextSource.syncReply = makePayload<CodeListEntry>(200, 300, {entry(0x600000, tenBytes)});
   CodeList reloaded;
-  ASSERT_TRUE(reloaded.loadAndUpdate(second));
-  EXPECT_EQ(second.syncRequests[0].begin, 200u);
+  ASSERT_TRUE(reloaded.loadAndUpdate(nextSource));
+  EXPECT_EQ(nextSource.syncRequests[0].begin, 200u);
   EXPECT_EQ(reloaded.count(), 1);
   EXPECT_EQ(reloaded.nameOf(0x600000), tenBytes);
   EXPECT_EQ(reloaded.nameOf(0x601988), "");
