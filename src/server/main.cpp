@@ -1,6 +1,8 @@
 // ostrel-server: the reference quote server over a data directory in the client's layout.
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,16 @@ int main(int argc, char** argv) {
   app.add_flag("--verbose", verbose, "one log line per request");
   CLI11_PARSE(app, argc, argv);
 
+  // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
+  // server's threads never take them and none is lost between the check and the wait.
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
 #ifdef OSTREL_HAVE_DATA_HANDLERS
@@ -41,11 +53,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "ostrel-server: quote protocol on %s:%u, data in %s\n", bindAddress.c_str(),
                static_cast<unsigned>(server.port()), dataDir.c_str());
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  sigset_t none;
-  sigemptyset(&none);
-  while (!stopSignal) sigsuspend(&none);
+  while (!stopSignal) sigsuspend(&previous);
   server.stop();
   return 0;
 }
