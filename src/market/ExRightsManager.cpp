@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "market/DataFile.h"
+#include "market/DataPaths.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
@@ -113,9 +114,14 @@ void ExRightsManager::merge(const ByteBuffer* payload) {
   trace("update pwr over\n");
 }
 
+bool ExRightsManager::save() {
+  std::string path = filePath();
+  return save(path.empty() ? exRightsPath() : path);
+}
+
 bool ExRightsManager::save(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (!dirty_ || path.empty()) return true;
+  if (!dirty_) return true;
   std::vector<std::uint8_t> bytes;
   auto put = [&](const void* data, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);

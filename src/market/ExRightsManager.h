@@ -31,7 +31,8 @@ class ExRightsManager {
   void merge(const ByteBuffer* payload);
   // Writes pwr.dat when a download changed the events; false when that failed.
   bool save(const std::string& path);
-  bool save() { return save(filePath()); }
+  // Writes to the loaded file's path, or the data directory's pwr.dat.
+  bool save();
 
   // Copies a stock's events (sorted by date); false, leaving out alone, when it has none.
   bool eventsOf(StockId id, std::vector<ExRightsRecord>& out) const;
