@@ -6,14 +6,12 @@
 namespace ostrel {
 
 inline void ensureGuiApp() {
-  static QGuiApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
+  static int argc = 1;
+  static char name[] = "qt_tests";
+  static char* argv[] = {name, nullptr};
+  static bool platformChosen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+  static QGuiApplication app(argc, argv);
+  (void)platformChosen;
 }
 
 }  // namespace ostrel
