@@ -1,0 +1,220 @@
+#include "server/demo/MarketWriter.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "market/BarSeries.h"
+#include "market/CodeList.h"
+#include "market/DataFile.h"
+#include "market/DataPaths.h"
+#include "market/ExRightsManager.h"
+#include "market/QuoteTable.h"
+#include "net/RequestCodes.h"
+#include "platform/TextCodec.h"
+#include "server/demo/DemoMarket.h"
+
+namespace ostrel::demo {
+namespace {
+
+constexpr std::uint32_t kFinanceMagic = 0x223FD90C;
+constexpr std::size_t kBlockNameBytes = 40;
+constexpr std::size_t kExRightsCodeOffset = 6;
+
+std::uint32_t thousandths(float price) { return static_cast<std::uint32_t>(std::lround(static_cast<double>(price) * 1000.0)); }
+std::uint32_t whole(float value) { return static_cast<std::uint32_t>(std::llround(static_cast<double>(value))); }
+
+WireBar toWire(const KBar& bar) {
+  return WireBar{bar.time, thousandths(bar.open), thousandths(bar.high), thousandths(bar.low), thousandths(bar.close),
+                 whole(bar.volume), whole(bar.amount)};
+}
+
+WireQuoteTableRow toWire(const QuoteTableRow& row) {
+  return WireQuoteTableRow{row.time, row.id, thousandths(row.last), whole(row.volume), whole(row.amount),
+                           thousandths(row.previousClose), thousandths(row.open), thousandths(row.high),
+                           thousandths(row.low)};
+}
+
+ByteBuffer payloadOf(std::uint32_t begin, std::uint32_t end) {
+  ByteBuffer payload;
+  payload.appendU32(begin);
+  payload.appendU32(end);
+  return payload;
+}
+
+// Hands a prepared reply to a client class that asks for a download.
+class PreparedReply : public DataSource {
+ public:
+  explicit PreparedReply(ByteBuffer payload) : payload_(std::move(payload)) {}
+  bool request(std::uint16_t, std::uint32_t, std::uint32_t, std::uint32_t, ByteBuffer& target) override {
+    target = payload_;
+    return true;
+  }
+  bool queueRequest(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, CompletionCallback, void*) override {
+    return false;
+  }
+
+ private:
+  ByteBuffer payload_;
+};
+
+bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+template <class T>
+void append(std::vector<std::uint8_t>& out, const T& value) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+}  // namespace
+
+MarketWriter::MarketWriter(std::string dataDir, std::uint32_t begin, std::uint32_t end)
+    : dir_(std::move(dataDir)), begin_(begin), end_(end) {
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+}
+
+bool MarketWriter::fail(const std::string& what) {
+  if (error_.empty()) error_ = "cannot write " + what;
+  return false;
+}
+
+// The client's path builders name every file; only their root is ours.
+std::string MarketWriter::pathOf(const std::string& clientPath) const {
+  return dir_ + clientPath.substr(dataRoot().size());
+}
+
+bool MarketWriter::prepare() {
+  std::string partial;
+  for (std::size_t slash = 0; (slash = dir_.find('/', slash + 1)) != std::string::npos;) {
+    partial = dir_.substr(0, slash);
+    makeDirectory(partial);
+  }
+  if (!makeDirectory(dir_)) return fail(dir_);
+  for (const std::string& sub : {dayDir(), min5Dir(), tickDir(), f10Dir(), xdrDir()}) {
+    if (!makeDirectory(pathOf(sub))) return fail(pathOf(sub));
+  }
+  return true;
+}
+
+bool MarketWriter::writeBars(StockId id, const std::vector<KBar>& daily, const std::vector<KBar>& fiveMinute) {
+  const std::pair<SeriesKind, const std::vector<KBar>*> series[] = {{SeriesKind::Day, &daily},
+                                                                     {SeriesKind::Min5, &fiveMinute}};
+  for (const auto& [kind, bars] : series) {
+    const std::string path = pathOf(kind == SeriesKind::Day ? dayFile(id) : min5File(id));
+    if (bars->empty()) continue;
+    ByteBuffer payload = payloadOf(static_cast<std::uint32_t>(bars->front().time), static_cast<std::uint32_t>(bars->back().time));
+    for (const KBar& bar : *bars) {
+      const WireBar wire = toWire(bar);
+      payload.append(&wire, sizeof wire);
+    }
+    BarSeries writer(kind, id);
+    if (!writer.feed(id, &payload) || !writer.save(path)) return fail(path);
+  }
+  return true;
+}
+
+bool MarketWriter::writeTicks(const QuoteSnapshot& snapshot, const std::vector<TickRecord>& ticks) {
+  std::vector<std::uint8_t> out;
+  out.reserve(sizeof snapshot + ticks.size() * sizeof(TickRecord));
+  append(out, snapshot);
+  for (const TickRecord& tick : ticks) append(out, tick);
+  const std::string path = pathOf(tickFile(snapshot.id));
+  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+}
+
+bool MarketWriter::writeCompanyText(StockId id, const std::string& utf8Text) {
+  std::vector<std::uint8_t> out;
+  append(out, begin_);
+  append(out, end_);
+  const std::string gbk = utf8ToGbk(utf8Text);
+  out.insert(out.end(), gbk.begin(), gbk.end());
+  const std::string path = pathOf(f10File(id));
+  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+}
+
+bool MarketWriter::writeQuoteTable(const std::vector<QuoteTableRow>& rows) {
+  ByteBuffer payload = payloadOf(begin_, end_);
+  for (const auto& row : rows) {
+    const WireQuoteTableRow wire = toWire(row);
+    payload.append(&wire, sizeof wire);
+  }
+  QuoteTable table;
+  const std::string path = pathOf(quoteTablePath());
+  return (table.feed(0, &payload) && table.save(path)) || fail(path);
+}
+
+bool MarketWriter::writeExRights(const std::map<StockId, std::vector<ExRightsRecord>>& events) {
+  ByteBuffer payload = payloadOf(begin_, end_);
+  for (const auto& [id, list] : events) {
+    std::uint8_t header[sizeof(ExRightsRecord)] = {};
+    const std::int32_t mark = -1;
+    const std::uint16_t letters = marketLetters(id);
+    const std::string code = codeText(id);
+    std::memcpy(header, &mark, sizeof mark);
+    std::memcpy(header + 4, &letters, sizeof letters);
+    std::memcpy(header + kExRightsCodeOffset, code.data(), code.size());
+    payload.append(header, sizeof header);
+    for (const auto& event : list) payload.append(&event, sizeof event);
+  }
+  ExRightsManager manager;
+  manager.merge(&payload);
+  const std::string path = pathOf(exRightsPath());
+  return manager.save(path) || fail(path);
+}
+
+bool MarketWriter::writeFinance(const std::vector<std::array<std::uint8_t, kFinanceRecordSize>>& records) {
+  std::vector<std::uint8_t> out;
+  append(out, begin_);
+  append(out, end_);
+  append(out, kFinanceMagic);
+  append(out, static_cast<std::uint32_t>(kFinanceRecordSize));
+  for (const auto& record : records) out.insert(out.end(), record.begin(), record.end());
+  const std::string path = pathOf(financePath());
+  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+}
+
+bool MarketWriter::writeBlocks(const BlockSet& blocks) {
+  std::vector<std::uint8_t> out;
+  append(out, begin_);
+  append(out, end_);
+  append(out, static_cast<std::int32_t>(blocks.blocks.size()));
+  for (const auto& block : blocks.blocks) {
+    append(out, block.id);
+    char name[kBlockNameBytes] = {};
+    const std::string gbk = utf8ToGbk(block.name);
+    std::memcpy(name, gbk.data(), std::min(gbk.size(), kBlockNameBytes - 1));
+    out.insert(out.end(), name, name + kBlockNameBytes);
+  }
+  append(out, static_cast<std::int32_t>(blocks.members.size()));
+  for (const auto& [stock, block] : blocks.members) {
+    append(out, stock);
+    append(out, block);
+  }
+  const std::string path = pathOf(blocksPath());
+  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+}
+
+bool MarketWriter::writeIndexStatus(const std::vector<std::uint8_t>& payload) {
+  const std::string path = dir_ + "/" + kIndexStatusFileName;
+  return writeWholeFile(path, payload.data(), payload.size()) || fail(path);
+}
+
+bool MarketWriter::writeCodeList(const std::vector<std::pair<StockId, std::string>>& stocks) {
+  ByteBuffer payload = payloadOf(begin_, end_);
+  for (const auto& [id, name] : stocks) {
+    CodeListEntry entry{};
+    entry.id = id;
+    const std::string gbk = utf8ToGbk(name);
+    std::memcpy(entry.name, gbk.data(), std::min(gbk.size(), sizeof entry.name));
+    payload.append(&entry, sizeof entry);
+  }
+  const std::string path = pathOf(codeListPath());
+  CodeList list(nullptr);
+  list.load(path);  // absent: it only learns where to save
+  PreparedReply reply(std::move(payload));
+  return (list.update(reply) && list.save()) || fail(path);
+}
+
+}  // namespace ostrel::demo
