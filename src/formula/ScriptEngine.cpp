@@ -323,6 +323,8 @@ void ScriptEngine::ifStatement() {
   if (taken) {
     statement();
     if (flow_ != Flow::Normal) return;
+    // The ";" ending the branch belongs to it when an else follows.
+    if (token_.kind == TokenKind::Semicolon && peek(text_, cursor_).kind == TokenKind::Else) advance();
     if (token_.kind == TokenKind::Else) {
       advance();
       skipStatement();

@@ -1,0 +1,27 @@
+#pragma once
+// The root of the formula engine: the shared translator and function table, and the
+// factory of formula instances.
+#include <memory>
+
+#include "formula/FormulaFunctionTable.h"
+#include "formula/FormulaInstance.h"
+#include "formula/FormulaTranslator.h"
+
+namespace ostrel {
+
+class FormulaEngine {
+ public:
+  // Each instance gets its own runtime, data context, pool and script engine.
+  std::unique_ptr<FormulaInstance> create(DrawingContext* drawing) const {
+    return std::make_unique<FormulaInstance>(translator_, functions_, drawing);
+  }
+  const FormulaTranslator& translator() const { return translator_; }
+  // Built-in and drawing functions are added here before the first instance is created.
+  FormulaFunctionTable& functions() { return functions_; }
+
+ private:
+  FormulaTranslator translator_;
+  FormulaFunctionTable functions_;
+};
+
+}  // namespace ostrel

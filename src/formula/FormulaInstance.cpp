@@ -1,0 +1,160 @@
+#include "formula/FormulaInstance.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Trace.h"
+
+namespace ostrel {
+
+namespace {
+
+// Leading number of a parameter default; unreadable text reads as 0.
+double readReal(const std::u16string& text) {
+  std::string ascii;
+  for (char16_t c : text) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return std::strtod(ascii.c_str(), nullptr);
+}
+
+// Which collected values of a line count for the range, and how many it needs.
+struct RangeRule {
+  std::u16string_view kind;
+  std::size_t needed;
+  std::size_t indices[2];
+  std::size_t count;
+};
+
+constexpr RangeRule kRangeRules[] = {
+    {u"DRAWBASELINE", 1, {0, 0}, 1}, {u"DRAWLINE", 1, {0, 0}, 1}, {u"STICKLINE", 5, {1, 2}, 2},
+    {u"DRAWTEXT", 2, {1, 0}, 1},     {u"DRAWICON", 2, {1, 0}, 1}, {u"DRAWBAND", 4, {0, 2}, 2},
+};
+
+}  // namespace
+
+FormulaInstance::FormulaInstance(const FormulaTranslator& translator, const FormulaFunctionTable& functions,
+                                 DrawingContext* drawing)
+    : translator_(translator),
+      engine_(std::make_unique<ScriptEngine>()),
+      runtime_(std::make_unique<FormulaRuntime>(*engine_, functions, drawing)) {}
+
+bool FormulaInstance::bind(const FormulaDefinition& definition) {
+  std::lock_guard lock(mutex_);
+  if (!text_.empty() && definition.id == id_) return true;
+  parameters_.clear();
+  for (const auto& p : definition.parameters) {
+    if (isDataName(p.name)) {
+      trace("-> formula parameter named like a data name is ignored");
+      continue;
+    }
+    parameters_[p.name] = readReal(p.defaultValue);
+  }
+  std::vector<FormulaLine> lines;
+  if (!translator_.parseFormula(definition.text, lines)) return false;
+  lines_ = std::move(lines);
+  text_ = definition.text;
+  referenceValues_ = definition.referenceValues;
+  displayName_ = definition.displayName;
+  id_ = definition.id;
+  type_ = definition.type;
+  valuesDirty_ = rangeDirty_ = true;
+  return true;
+}
+
+void FormulaInstance::setData(const FormulaData& data, int first, int last) {
+  std::lock_guard lock(mutex_);
+  if (first != first_ || last != last_) rangeDirty_ = true;
+  // A bar vector that grew or shrank in place is new data as well.
+  const std::size_t oldSize = data_.bars ? data_.bars->size() : 0;
+  const std::size_t newSize = data.bars ? data.bars->size() : 0;
+  if (!(data == data_) || oldSize != newSize || runtime_->data().barCount() != newSize)
+    valuesDirty_ = rangeDirty_ = true;
+  data_ = data;
+  first_ = first;
+  last_ = last;
+}
+
+void FormulaInstance::invalidate() {
+  std::lock_guard lock(mutex_);
+  valuesDirty_ = rangeDirty_ = true;
+}
+
+bool FormulaInstance::compute() {
+  std::lock_guard lock(mutex_);
+  if (lines_.empty() || !data_.bars || data_.bars->empty()) return false;
+  if (valuesDirty_) {
+    runtime_->reset();
+    runtime_->data().rebuild(data_);
+    runtime_->installDataNames(parameters_, first_, last_);
+    runtime_->runLines(lines_);
+    valuesDirty_ = false;
+  }
+  if (rangeDirty_) {
+    computeRange();
+    rangeDirty_ = false;
+  }
+  return true;
+}
+
+void FormulaInstance::computeRange() {
+  minimum_ = kInitialMinimum;
+  maximum_ = kInitialMaximum;
+  auto widen = [&](double v) {
+    minimum_ = std::min(minimum_, static_cast<float>(v));
+    maximum_ = std::max(maximum_, static_cast<float>(v));
+  };
+  for (const auto& line : lines_) {
+    if (line.hidden) continue;
+    const auto rule = std::find_if(std::begin(kRangeRules), std::end(kRangeRules),
+                                   [&](const RangeRule& r) { return r.kind == line.kind; });
+    if (rule == std::end(kRangeRules) || line.values.size() < rule->needed) continue;
+    for (std::size_t k = 0; k < rule->count; ++k) {
+      const Value& v = line.values[rule->indices[k]];
+      if (v.isSeries()) {
+        const Series s = v.asSeries();
+        const long long from = std::max(first_, 0);
+        const long long to = std::min<long long>(last_, static_cast<long long>(s.length) - 1);
+        for (long long i = from; i <= to; ++i)
+          if (s.data[i] != INVALID) widen(s.data[i]);
+      } else if (auto real = changeType(v, ValueType::Real)) {
+        widen(real->asReal() == INVALID ? 0.0 : real->asReal());
+      }
+    }
+  }
+}
+
+float FormulaInstance::minimum() const {
+  std::lock_guard lock(mutex_);
+  return minimum_;
+}
+
+float FormulaInstance::maximum() const {
+  std::lock_guard lock(mutex_);
+  return maximum_;
+}
+
+bool FormulaInstance::isBound() const {
+  std::lock_guard lock(mutex_);
+  return !text_.empty();
+}
+
+int FormulaInstance::formulaId() const {
+  std::lock_guard lock(mutex_);
+  return id_;
+}
+
+int FormulaInstance::type() const {
+  std::lock_guard lock(mutex_);
+  return type_;
+}
+
+int FormulaInstance::first() const {
+  std::lock_guard lock(mutex_);
+  return first_;
+}
+
+int FormulaInstance::last() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,238 @@
+#include "formula/FormulaRuntime.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Trace.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 25> kDataNames{
+    u"HIGH", u"H", u"INDEXH", u"OPEN", u"O", u"INDEXO", u"LOW", u"L", u"INDEXL",
+    u"CLOSE", u"C", u"INDEXC", u"VOL", u"V", u"INDEXV", u"AMOUNT", u"A", u"INDEXA",
+    u"DATE", u"CAPITAL", u"PERIOD", u"DRAWNULL", u"DRAWDATA_SIZE", u"ADVANCE", u"DECLINE",
+};
+
+// Data names that formulas also write as calls, CLOSE() for CLOSE.
+constexpr std::array<std::u16string_view, 7> kNamesCalledAsFunctions{
+    u"OPEN", u"CLOSE", u"LOW", u"HIGH", u"VOL", u"AMOUNT", u"PERIOD",
+};
+
+// Drawing calls that on a hidden line only pass their first argument on.
+constexpr std::array<std::u16string_view, 3> kPassThroughWhenHidden{u"STICKLINE", u"DRAWTEXT", u"DRAWICON"};
+
+constexpr double kInvalid = INVALID;
+constexpr double kNoCapital = 10000000.0;
+constexpr double kLotsPerTenThousandShares = 100.0;
+
+template <std::size_t N>
+bool contains(const std::array<std::u16string_view, N>& names, std::u16string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// One side of an element-wise operator: a series, or a scalar repeated on every bar.
+struct Operand {
+  const float* data = nullptr;
+  std::uint32_t length = 0;
+  double scalar = 0;
+  bool isSeries = false;
+
+  // A shorter series reads as INVALID past its end rather than past its buffer.
+  double at(std::uint32_t i) const { return isSeries ? (i < length ? data[i] : kInvalid) : scalar; }
+};
+
+std::optional<Operand> operandOf(const Value& v) {
+  Operand o;
+  if (v.isSeries()) {
+    o.data = v.asSeries().data;
+    o.length = v.asSeries().length;
+    o.isSeries = true;
+    return o;
+  }
+  if (v.type() == ValueType::Integer) {
+    o.scalar = v.asInteger();
+    return o;
+  }
+  auto real = changeType(v, ValueType::Real);
+  if (!real) return std::nullopt;
+  o.scalar = real->asReal();
+  return o;
+}
+
+bool invalid(double x, double y) { return x == kInvalid || y == kInvalid; }
+
+template <class F>
+void fill(Series out, const Operand& a, const Operand& b, F f) {
+  for (std::uint32_t i = 0; i < out.length; ++i) out.data[i] = static_cast<float>(f(a.at(i), b.at(i)));
+}
+
+template <class F>
+void fillChecked(Series out, const Operand& a, const Operand& b, F f) {
+  fill(out, a, b, [&](double x, double y) { return invalid(x, y) ? kInvalid : f(x, y); });
+}
+
+}  // namespace
+
+bool isDataName(std::u16string_view name) { return contains(kDataNames, name); }
+
+FormulaRuntime::FormulaRuntime(ScriptEngine& engine, const FormulaFunctionTable& functions, DrawingContext* drawing)
+    : engine_(engine), functions_(functions), drawing_(drawing) {
+  engine_.registerDefaultHost(this);
+  engine_.setStatementLimit(kStatementLimit);
+}
+
+bool FormulaRuntime::get(std::u16string_view name, Value& out) {
+  auto it = variables_.find(name);
+  if (it == variables_.end()) return false;
+  out = it->second;
+  return true;
+}
+
+bool FormulaRuntime::set(std::u16string_view name, const Value& value) {
+  auto it = variables_.find(name);
+  if (it == variables_.end()) variables_.emplace(std::u16string(name), value);
+  else it->second = value;
+  return true;
+}
+
+bool FormulaRuntime::call(std::u16string_view name, std::span<const Value> arguments, Value& out) {
+  if (contains(kNamesCalledAsFunctions, name)) return get(name, out);
+
+  if (const FormulaFunction* f = functions_.find(name)) {
+    if (name == u"CURRBARSCOUNT" || arguments.size() < f->minimumArguments) return false;
+    if (!arguments.empty() && arguments[0].isSeries() && arguments[0].asSeries().length == 0) return false;
+    return f->body(*this, arguments, out);
+  }
+
+  if (currentLine_ && currentLine_->hidden) {
+    if (const FormulaFunction* f = functions_.findHiddenLine(name)) return f->body(*this, arguments, out);
+    if (contains(kPassThroughWhenHidden, name)) {
+      out = arguments.empty() ? Value() : arguments[0];
+      return true;
+    }
+  }
+
+  // Pseudo-functions (Excute, DRAWBASELINE), drawing calls on drawn lines and unknown
+  // names: collect every argument for the drawing code.
+  for (const Value& a : arguments) {
+    outputs_.push_back(a);
+    if (currentLine_) currentLine_->values.push_back(a);
+  }
+  out = arguments.empty() ? Value() : arguments[0];
+  return true;
+}
+
+bool FormulaRuntime::binary(HostOperator op, const Value& left, const Value& right, Value& out) {
+  if (!left.isSeries() && !right.isSeries()) return false;
+  const auto a = operandOf(left), b = operandOf(right);
+  if (!a || !b) return false;
+  const Series result = newSeries(a->isSeries ? a->length : b->length);
+  switch (op) {
+    case HostOperator::Add: fillChecked(result, *a, *b, [](double x, double y) { return x + y; }); break;
+    case HostOperator::Subtract: fillChecked(result, *a, *b, [](double x, double y) { return x - y; }); break;
+    case HostOperator::Multiply: fillChecked(result, *a, *b, [](double x, double y) { return x * y; }); break;
+    case HostOperator::Divide:
+      fillChecked(result, *a, *b, [](double x, double y) { return y == 0 ? kInvalid : x / y; });
+      break;
+    case HostOperator::Equal:
+      if (!a->isSeries) {
+        // scalar = series: an INVALID bar is simply not equal.
+        fill(result, *a, *b, [](double x, double y) { return !invalid(x, y) && x == y ? 1.0 : 0.0; });
+      } else {
+        fillChecked(result, *a, *b, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+      }
+      break;
+    case HostOperator::NotEqual: fillChecked(result, *a, *b, [](double x, double y) { return x != y ? 1.0 : 0.0; }); break;
+    case HostOperator::Less: fillChecked(result, *a, *b, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
+    case HostOperator::LessOrEqual:
+      fillChecked(result, *a, *b, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+      break;
+    case HostOperator::Greater: fillChecked(result, *a, *b, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
+    case HostOperator::GreaterOrEqual:
+      fillChecked(result, *a, *b, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+      break;
+    case HostOperator::And:
+      fillChecked(result, *a, *b, [](double x, double y) { return x != 0 && y != 0 ? 1.0 : 0.0; });
+      break;
+    case HostOperator::Or:
+      fillChecked(result, *a, *b, [](double x, double y) { return x != 0 || y != 0 ? 1.0 : 0.0; });
+      break;
+    case HostOperator::Xor:
+      fillChecked(result, *a, *b, [](double x, double y) { return x == 0 && y == 0 ? 1.0 : 0.0; });
+      break;
+  }
+  out = Value::series(result);
+  return true;
+}
+
+bool FormulaRuntime::negate(const Value& operand, Value& out) {
+  if (!operand.isSeries()) return false;
+  const Series in = operand.asSeries();
+  const Series result = newSeries(in.length);
+  for (std::uint32_t i = 0; i < in.length; ++i) result.data[i] = -in.data[i];
+  out = Value::series(result);
+  return true;
+}
+
+Series FormulaRuntime::newSeries(std::uint32_t length) {
+  return Series{pool_.allocate(static_cast<std::size_t>(length) * sizeof(float)), length};
+}
+
+void FormulaRuntime::reset() {
+  variables_.clear();
+  outputs_.clear();
+  pool_.reset();
+  currentLine_ = nullptr;
+}
+
+void FormulaRuntime::installDataNames(const std::map<std::u16string, double, std::less<>>& parameters, int first,
+                                      int last) {
+  for (const auto& [name, value] : parameters)
+    if (!isDataName(name)) set(name, Value::real(value));
+  auto series = [](std::vector<float>& v) {
+    return Value::series(Series{v.data(), static_cast<std::uint32_t>(v.size())});
+  };
+  const struct {
+    std::vector<float>* values;
+    std::u16string_view names[3];
+  } arrays[] = {
+      {&data_.high, {u"HIGH", u"H", u"INDEXH"}},     {&data_.open, {u"OPEN", u"O", u"INDEXO"}},
+      {&data_.low, {u"LOW", u"L", u"INDEXL"}},       {&data_.close, {u"CLOSE", u"C", u"INDEXC"}},
+      {&data_.volume, {u"VOL", u"V", u"INDEXV"}},    {&data_.amount, {u"AMOUNT", u"A", u"INDEXA"}},
+  };
+  for (const auto& a : arrays)
+    for (auto name : a.names) set(name, series(*a.values));
+  set(u"DATE", series(data_.date));
+  const FormulaData& d = data_.data();
+  set(u"CAPITAL", Value::real(d.financeReportDate > 0 ? d.circulatingShares * kLotsPerTenThousandShares : kNoCapital));
+  set(u"PERIOD", Value::real(periodCode(d.period)));
+  set(u"DRAWNULL", Value::real(kInvalid));
+  set(u"DRAWDATA_SIZE", Value::real(static_cast<double>(last) - first + 1));
+  set(u"ADVANCE", Value::real(d.advance));
+  set(u"DECLINE", Value::real(d.decline));
+}
+
+void FormulaRuntime::runLines(std::vector<FormulaLine>& lines) {
+  outputs_.clear();
+  for (auto& line : lines) {
+    currentLine_ = &line;
+    line.values.clear();
+    if (!engine_.runWide(line.script) && traceEnabled())
+      tracef("-> formula line failed: %s at \"%s\"", engine_.error().message.c_str(), engine_.error().context.c_str());
+    collectPool();
+  }
+  currentLine_ = nullptr;
+}
+
+void FormulaRuntime::collectPool() {
+  referenced_.clear();
+  for (const auto& [name, v] : variables_)
+    if (v.isSeries()) referenced_.push_back(v.asSeries().data);
+  for (const auto& v : outputs_)
+    if (v.isSeries()) referenced_.push_back(v.asSeries().data);
+  pool_.collect(referenced_);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,68 @@
+#pragma once
+// The formula engine's host inside the script engine: the variable map with the data
+// names, the element-wise series operators, the call dispatch and the series pool.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formula/DataContext.h"
+#include "formula/FormulaFunctionTable.h"
+#include "formula/FormulaLine.h"
+#include "formula/ScriptEngine.h"
+#include "formula/SeriesPool.h"
+
+namespace ostrel {
+
+class DrawingContext;
+
+class FormulaRuntime : public ScriptHost {
+ public:
+  // Statements one formula line may run; formula lines are single statements, so only a
+  // malformed text that smuggles in a loop ever reaches it.
+  static constexpr std::uint64_t kStatementLimit = 10000;
+
+  // Registers itself as the engine's default host.
+  FormulaRuntime(ScriptEngine& engine, const FormulaFunctionTable& functions, DrawingContext* drawing);
+  FormulaRuntime(const FormulaRuntime&) = delete;
+  FormulaRuntime& operator=(const FormulaRuntime&) = delete;
+
+  bool get(std::u16string_view name, Value& out) override;
+  bool set(std::u16string_view name, const Value& value) override;
+  bool call(std::u16string_view name, std::span<const Value> arguments, Value& out) override;
+  bool binary(HostOperator op, const Value& left, const Value& right, Value& out) override;
+  bool negate(const Value& operand, Value& out) override;
+
+  // Empties the variable map, the outputs and the pool.
+  void reset();
+  // Installs the data names of the context's bars and the parameters.
+  void installDataNames(const std::map<std::u16string, double, std::less<>>& parameters, int first, int last);
+  // Runs every line in order; a failing line keeps what it collected before failing.
+  void runLines(std::vector<FormulaLine>& lines);
+
+  // A new series from the pool; its contents are not cleared.
+  Series newSeries(std::uint32_t length);
+  DataContext& data() { return data_; }
+  DrawingContext* drawing() const { return drawing_; }
+  const FormulaLine* currentLine() const { return currentLine_; }
+  const std::vector<Value>& outputs() const { return outputs_; }
+  const SeriesPool& pool() const { return pool_; }
+
+ private:
+  void collectPool();
+
+  ScriptEngine& engine_;
+  const FormulaFunctionTable& functions_;
+  DrawingContext* drawing_;
+  DataContext data_;
+  SeriesPool pool_;
+  FormulaLine* currentLine_ = nullptr;
+  std::map<std::u16string, Value, std::less<>> variables_;
+  std::vector<Value> outputs_;
+  std::vector<const float*> referenced_;  // reused by every collect
+};
+
+// The names the runtime installs before each evaluation; a parameter may not take one.
+bool isDataName(std::u16string_view name);
+
+}  // namespace ostrel
