@@ -1,6 +1,5 @@
 #include "formula/DataContext.h"
 
-#include <ctime>
 
 namespace ostrel {
 
@@ -34,11 +33,19 @@ int periodCode(int period) {
 }
 
 float formulaDate(std::int32_t barTime) {
-  std::time_t t = barTime == -1 ? 0 : barTime;
+  std::int64_t t = barTime == -1 ? 0 : barTime;
   if (barTime > 0) t += kMarketOffsetSeconds;
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  return static_cast<float>(parts.tm_year * 10000 + (parts.tm_mon + 1) * 100 + parts.tm_mday);
+  // Civil date of a day count (days since 1970-01-01), without the cost of gmtime per bar.
+  std::int64_t z = (t >= 0 ? t : t - 86399) / 86400 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2);
+  return static_cast<float>((year - 1900) * 10000 + month * 100 + day);
 }
 
 void DataContext::rebuild(const FormulaData& data) {

@@ -38,9 +38,6 @@ struct Operand {
   std::uint32_t length = 0;
   double scalar = 0;
   bool isSeries = false;
-
-  // A shorter series reads as INVALID past its end rather than past its buffer.
-  double at(std::uint32_t i) const { return isSeries ? (i < length ? data[i] : kInvalid) : scalar; }
 };
 
 std::optional<Operand> operandOf(const Value& v) {
@@ -63,9 +60,23 @@ std::optional<Operand> operandOf(const Value& v) {
 
 bool invalid(double x, double y) { return x == kInvalid || y == kInvalid; }
 
+template <class F, class A, class B>
+void fillWith(Series out, A a, B b, F f) {
+  for (std::uint32_t i = 0; i < out.length; ++i) out.data[i] = static_cast<float>(f(a(i), b(i)));
+}
+
+// The series/scalar combination is chosen once, outside the per-bar loop; a shorter
+// series reads as INVALID past its end rather than past its buffer.
 template <class F>
 void fill(Series out, const Operand& a, const Operand& b, F f) {
-  for (std::uint32_t i = 0; i < out.length; ++i) out.data[i] = static_cast<float>(f(a.at(i), b.at(i)));
+  auto series = [](const Operand& o) {
+    return [&o](std::uint32_t i) { return i < o.length ? static_cast<double>(o.data[i]) : kInvalid; };
+  };
+  auto scalar = [](const Operand& o) { return [v = o.scalar](std::uint32_t) { return v; }; };
+  if (a.isSeries && b.isSeries) fillWith(out, series(a), series(b), f);
+  else if (a.isSeries) fillWith(out, series(a), scalar(b), f);
+  else if (b.isSeries) fillWith(out, scalar(a), series(b), f);
+  else fillWith(out, scalar(a), scalar(b), f);
 }
 
 template <class F>

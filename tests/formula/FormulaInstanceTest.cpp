@@ -136,6 +136,22 @@ TEST_F(FormulaInstanceTest, DataNames) {
   EXPECT_TRUE(line(0).values[0] == Value::real(1250));
 }
 
+TEST(FormulaDateTest, BarTimesBecomeMarketDates) {
+  struct Case {
+    std::int32_t time;
+    float want;
+  };
+  const Case cases[] = {
+      {-1, 700101},                 // no time: the epoch
+      {0, 700101},
+      {1274284800, 1100520},        // 2010-05-19 16:00 UTC is 05-20 in the market
+      {1274284799, 1100519},
+      {951782400, 1000229},         // 2000-02-29 00:00 UTC
+      {-86400, 691231},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formulaDate(c.time), c.want) << c.time;
+}
+
 TEST_F(FormulaInstanceTest, AdvanceAndDeclineCountShanghaiStocksOnly) {
   auto row = [](std::uint32_t code, float last, float previous) {
     QuoteTableRow r{};

@@ -1,0 +1,36 @@
+#pragma once
+// The readable source of the formula set: one folder per group, one .fml file per
+// formula. A file is a header of "key: value" lines, a line "---", then the formula
+// text:
+//
+//   id: 101            name: MACD          showname: MACD (optional)
+//   type: 0            draw: 0 (1 = over the main chart)      passwd: 0
+//   des: one line of the description (repeatable)
+//   param: NAME MIN MAX DEFAULT (repeatable, in order)
+//   yaxis: 0 20 80 (reference values)
+//
+// Groups come in folder-name order, formulas in id order within a group.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/FormulaDocument.h"
+
+namespace ostrel {
+
+struct FormulaSet {
+  std::vector<FormulaGroup> groups;
+  // The newest modification time of the set's files and folders, in Unix seconds.
+  std::uint32_t version = 0;
+};
+
+std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::string* error = nullptr);
+// Every group folder of directory; nothing (error says which file and why) when a file
+// does not read or the directory has no formula.
+std::optional<FormulaSet> loadFormulaSet(const std::string& directory, std::string* error = nullptr);
+// The enciphered formula document of the set: what follows begin and end in formula.dat.
+std::vector<std::uint8_t> encipherFormulaSet(const FormulaSet& set, std::string_view key);
+
+}  // namespace ostrel
