@@ -108,7 +108,7 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
       !writer.writeBlocks(makeBlocks(universe)) ||
       !writer.writeIndexStatus(indexStatusPayload(static_cast<std::uint32_t>(days.front()), static_cast<std::uint32_t>(now),
                                                   rising, falling, unchanged, status)) ||
-      !writer.writeCodeList(names))
+      !writer.syncAll() || !writer.writeCodeList(names))
     return failed();
   return true;
 }

@@ -1,6 +1,8 @@
 #include "server/demo/MarketWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -60,6 +62,26 @@ class PreparedReply : public DataSource {
   ByteBuffer payload_;
 };
 
+// Per-stock files are many and small: each is written to a temporary name and renamed,
+// as the client's writers do, but without a sync of its own; syncAll() makes them
+// durable together before the code list marks the market complete.
+bool writeUnsynced(const std::string& path, const void* data, std::size_t size) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && written == size && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
 bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
 template <class T>
@@ -109,8 +131,11 @@ bool MarketWriter::writeBars(StockId id, const std::vector<KBar>& daily, const s
       const WireBar wire = toWire(bar);
       payload.append(&wire, sizeof wire);
     }
-    BarSeries writer(kind, id);
-    if (!writer.feed(id, &payload) || !writer.save(path)) return fail(path);
+    // The client's series converts and orders the bars exactly as it stores a download.
+    BarSeries series(kind, id);
+    if (!series.feed(id, &payload)) return fail(path);
+    const std::vector<KBar> stored = series.bars();
+    if (!writeUnsynced(path, stored.data(), stored.size() * sizeof(KBar))) return fail(path);
   }
   return true;
 }
@@ -121,7 +146,7 @@ bool MarketWriter::writeTicks(const QuoteSnapshot& snapshot, const std::vector<T
   append(out, snapshot);
   for (const TickRecord& tick : ticks) append(out, tick);
   const std::string path = pathOf(tickFile(snapshot.id));
-  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+  return writeUnsynced(path, out.data(), out.size()) || fail(path);
 }
 
 bool MarketWriter::writeCompanyText(StockId id, const std::string& utf8Text) {
@@ -131,7 +156,15 @@ bool MarketWriter::writeCompanyText(StockId id, const std::string& utf8Text) {
   const std::string gbk = utf8ToGbk(utf8Text);
   out.insert(out.end(), gbk.begin(), gbk.end());
   const std::string path = pathOf(f10File(id));
-  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+  return writeUnsynced(path, out.data(), out.size()) || fail(path);
+}
+
+bool MarketWriter::syncAll() {
+  const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(dir_);
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok || fail(dir_);
 }
 
 bool MarketWriter::writeQuoteTable(const std::vector<QuoteTableRow>& rows) {

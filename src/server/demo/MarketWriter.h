@@ -1,7 +1,7 @@
 #pragma once
-// Writes generated market data into a data directory. Bar files, the code list, the quote
-// table and the ex-rights file go through the client's own classes, fed as a download
-// would be, so their bytes are exactly the client's; the others follow their layouts.
+// Writes generated market data into a data directory. Bars, the code list, the quote table
+// and the ex-rights events go through the client's own classes, fed as a download would
+// be, so their bytes are exactly the client's; the others follow their layouts.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -28,6 +28,8 @@ class MarketWriter {
   bool writeFinance(const std::vector<std::array<std::uint8_t, kFinanceRecordSize>>& records);
   bool writeBlocks(const BlockSet& blocks);
   bool writeIndexStatus(const std::vector<std::uint8_t>& payload);
+  // Makes everything written so far durable.
+  bool syncAll();
   // Names are UTF-8; the file gets them in GBK.
   bool writeCodeList(const std::vector<std::pair<StockId, std::string>>& stocks);
 
