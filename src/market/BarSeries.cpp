@@ -62,7 +62,11 @@ bool BarSeries::load(const std::string& path, StockId stockId) {
     std::lock_guard lock(mutex_);
     filePath_ = target;
     if (stockId != 0) stockId_ = stockId;
-    bars_.insert(bars_.end(), loaded.begin(), loaded.end());
+    if (bars_.empty()) {
+      bars_ = std::move(loaded);
+    } else {
+      bars_.insert(bars_.end(), loaded.begin(), loaded.end());
+    }
     updateStateLocked();
     hasData_ = true;
   }

@@ -7,13 +7,41 @@
 namespace ostrel {
 namespace {
 
-std::int64_t marketLocalTime(const std::tm& tm, int hour, int minute) {
-  std::tm slot = tm;
-  slot.tm_hour = hour;
-  slot.tm_min = minute;
-  slot.tm_sec = 0;
-  slot.tm_isdst = 0;
-  return static_cast<std::int64_t>(timegm(&slot)) - kMarketUtcOffset;
+constexpr std::int64_t kDay = 86400;
+
+// The market-local clock as seconds: -1 reads as 0, later times are shifted to UTC+8.
+std::int64_t shifted(std::int64_t t) {
+  if (t == -1) return 0;
+  return t > 0 ? t + kMarketUtcOffset : t;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Unix time of hour:minute on the market-local day of t (hour 24 is the next midnight).
+std::int64_t marketLocalTime(std::int64_t t, int hour, int minute) {
+  return floorDiv(shifted(t), kDay) * kDay + hour * 3600 + minute * 60 - kMarketUtcOffset;
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = static_cast<int>(y - era * 400);
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Year of a day count since 1970-01-01 (proleptic Gregorian).
+int yearFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = static_cast<int>(z - era * 146097);
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int month = mp < 10 ? mp + 3 : mp - 9;
+  return static_cast<int>(yoe + era * 400) + (month <= 2);
 }
 
 bool isMinuteKind(SeriesKind kind) { return kind >= SeriesKind::Min5 && kind <= SeriesKind::Min60; }
@@ -21,37 +49,36 @@ bool isMinuteKind(SeriesKind kind) { return kind >= SeriesKind::Min5 && kind <= 
 }  // namespace
 
 std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute) {
-  std::tm tm = marketTime(t);
-  int hour = tm.tm_hour;
-  int m = tm.tm_min;
+  const std::int64_t secondOfDay = shifted(t) - floorDiv(shifted(t), kDay) * kDay;
+  int hour = static_cast<int>(secondOfDay / 3600);
+  int m = static_cast<int>(secondOfDay % 3600 / 60);
   if (minutes == 60) {
     const int v = hour * 100 + m;
-    if (v <= 1030) return marketLocalTime(tm, 10, 30);
-    if (v <= 1130) return marketLocalTime(tm, 11, 30);
-    if (v <= 1400) return marketLocalTime(tm, 14, 0);
-    return marketLocalTime(tm, 15, 0);
+    if (v <= 1030) return marketLocalTime(t, 10, 30);
+    if (v <= 1130) return marketLocalTime(t, 11, 30);
+    if (v <= 1400) return marketLocalTime(t, 14, 0);
+    return marketLocalTime(t, 15, 0);
   }
   if (minutes != 5 && minutes != 10 && minutes != 15 && minutes != 30) {
     if (minutes > 0) m -= m % minutes;
-    return marketLocalTime(tm, hour, m);
+    return marketLocalTime(t, hour, m);
   }
-  if (liveFiveMinute && minutes == 5 && hour == 15) return marketLocalTime(tm, 15, 0);
+  if (liveFiveMinute && minutes == 5 && hour == 15) return marketLocalTime(t, 15, 0);
   while (m % minutes != 0) m = m / 5 * 5 + 5;
   if (m == 60) {
-    ++hour;  // hour 24 rolls over into the next day through timegm
+    ++hour;  // hour 24 is the next midnight
     m = 0;
   }
   if (liveFiveMinute && minutes == 5 && hour == 9 && m < 35) m = 35;
-  return marketLocalTime(tm, hour, m);
+  return marketLocalTime(t, hour, m);
 }
 
 int weekKey(std::int64_t t) {
-  std::tm tm = marketTime(t);
-  const int year = tm.tm_year + 1900;
-  const std::int64_t newYear = marketMidnight(year, 1, 1);
-  const int firstWeekday = marketTime(newYear).tm_wday;
-  const std::int64_t seconds = (t == -1 ? 0 : t) - newYear;
-  const int d = static_cast<int>(seconds / 86400);
+  const std::int64_t day = floorDiv(shifted(t), kDay);
+  const int year = yearFromDays(day);
+  const std::int64_t newYear = daysFromCivil(year, 1, 1);
+  const int firstWeekday = static_cast<int>(((newYear % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  const int d = static_cast<int>(day - newYear);
   const int f = firstWeekday + 1;
   const int w = d < 8 - f ? 1 : (d + f - 8) / 7 + 2;
   return year * 100 + w;
@@ -70,10 +97,7 @@ int quarterKey(std::int64_t t) {
 int yearKey(std::int64_t t) { return marketTime(t).tm_year + 1900; }
 
 std::int64_t dedupKey(SeriesKind kind, std::int64_t t) {
-  std::tm tm = marketTime(t);
-  const std::int64_t date = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
-  if (isMinuteKind(kind)) return date * 10000 + tm.tm_hour * 100 + tm.tm_min;
-  return date;
+  return floorDiv(shifted(t), isMinuteKind(kind) ? 60 : kDay);
 }
 
 int minutesOfKind(SeriesKind kind) {
