@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "market/BarSeries.h"
+#include "market/BlockManager.h"
 #include "market/CodeList.h"
 #include "market/DataFile.h"
 #include "market/DataPaths.h"
 #include "market/ExRightsManager.h"
+#include "market/FinanceManager.h"
 #include "market/QuoteTable.h"
 #include "net/RequestCodes.h"
 #include "platform/TextCodec.h"
@@ -198,35 +200,42 @@ bool MarketWriter::writeExRights(const std::map<StockId, std::vector<ExRightsRec
 }
 
 bool MarketWriter::writeFinance(const std::vector<std::array<std::uint8_t, kFinanceRecordSize>>& records) {
-  std::vector<std::uint8_t> out;
-  append(out, begin_);
-  append(out, end_);
-  append(out, kFinanceMagic);
-  append(out, static_cast<std::uint32_t>(kFinanceRecordSize));
-  for (const auto& record : records) out.insert(out.end(), record.begin(), record.end());
+  ByteBuffer payload = payloadOf(begin_, end_);
+  payload.appendU32(kFinanceMagic);
+  payload.appendU32(static_cast<std::uint32_t>(kFinanceRecordSize));
+  for (const auto& record : records) payload.append(record.data(), record.size());
   const std::string path = pathOf(financePath());
-  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+  FinanceManager manager;
+  manager.load(path);  // absent: it only learns where to save
+  return (manager.merge(payload) && manager.save()) || fail(path);
 }
 
 bool MarketWriter::writeBlocks(const BlockSet& blocks) {
-  std::vector<std::uint8_t> out;
-  append(out, begin_);
-  append(out, end_);
-  append(out, static_cast<std::int32_t>(blocks.blocks.size()));
+  ByteBuffer payload = payloadOf(begin_, end_);
+  const auto blockCount = static_cast<std::int32_t>(blocks.blocks.size());
+  payload.append(&blockCount, sizeof blockCount);
   for (const auto& block : blocks.blocks) {
-    append(out, block.id);
+    payload.append(&block.id, sizeof block.id);
     char name[kBlockNameBytes] = {};
     const std::string gbk = utf8ToGbk(block.name);
     std::memcpy(name, gbk.data(), std::min(gbk.size(), kBlockNameBytes - 1));
-    out.insert(out.end(), name, name + kBlockNameBytes);
+    payload.append(name, sizeof name);
   }
-  append(out, static_cast<std::int32_t>(blocks.members.size()));
+  const auto memberCount = static_cast<std::int32_t>(blocks.members.size());
+  payload.append(&memberCount, sizeof memberCount);
   for (const auto& [stock, block] : blocks.members) {
-    append(out, stock);
-    append(out, block);
+    payload.append(&stock, sizeof stock);
+    payload.append(&block, sizeof block);
   }
   const std::string path = pathOf(blocksPath());
-  return writeWholeFile(path, out.data(), out.size()) || fail(path);
+  const std::size_t expected = payload.size();
+  BlockManager manager;
+  manager.load(path);  // absent: it only learns where to write the download
+  PreparedReply reply(std::move(payload));
+  if (!manager.update(reply)) return fail(path);
+  // The manager reports success even when its write failed, so the file is checked.
+  const auto written = readWholeFile(path);
+  return (written && written->size() == expected) || fail(path);
 }
 
 bool MarketWriter::writeIndexStatus(const std::vector<std::uint8_t>& payload) {

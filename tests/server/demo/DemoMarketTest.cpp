@@ -10,10 +10,12 @@
 #include <map>
 
 #include "market/BarSeries.h"
+#include "market/BlockManager.h"
 #include "market/CodeList.h"
 #include "market/DataFile.h"
 #include "market/DataPaths.h"
 #include "market/ExRightsManager.h"
+#include "market/FinanceManager.h"
 #include "market/MarketTime.h"
 #include "market/PriceAdjustment.h"
 #include "market/QuoteTable.h"
@@ -334,6 +336,19 @@ TEST_F(DemoMarketTest, StatusRecordFinanceAndCompanyTexts) {
     EXPECT_GT(shares, 0.0f);
     EXPECT_NEAR(eps * shares * 10.0f, profit, std::fabs(profit) * 1e-3 + 1.0f);
   }
+
+  FinanceManager manager;
+  ASSERT_TRUE(manager.load(financePath()));
+  EXPECT_EQ(manager.size(), static_cast<std::size_t>(kStocks));
+  EXPECT_TRUE(manager.recordOf(universe_->stocks.front().id).has_value());
+
+  BlockManager blocks;
+  ASSERT_TRUE(blocks.load(blocksPath()));
+  const auto data = blocks.data();
+  int headings = 0;
+  for (const auto& block : data->blocks) headings += isBlockHeading(block.id);
+  EXPECT_EQ(headings, 3);  // industries, concepts, regions
+  EXPECT_GE(data->members.size(), 2u * kStocks);
 
   const auto text = readWholeFile(f10File(universe_->stocks.front().id));
   ASSERT_TRUE(text.has_value());
