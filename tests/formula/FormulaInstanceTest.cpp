@@ -22,7 +22,7 @@ std::vector<KBar> makeBars(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const float open = 10.0f + static_cast<float>(i % 100);
     const float close = open + (i % 2 ? 1.0f : -1.0f);  // odd bars rise
-    bars[i] = KBar{may20() + static_cast<std::int32_t>(i) * 86400, open, open + 2, open - 2, close,
+    bars[i] = KBar{may20() + static_cast<std::int32_t>(i % 10000) * 86400, open, open + 2, open - 2, close,
                    100.0f * static_cast<float>(i + 1), 1.5f};
   }
   return bars;
