@@ -49,6 +49,23 @@ std::uint32_t modificationTime(const fs::path& path) {
   return seconds > 0 ? static_cast<std::uint32_t>(seconds) : 0;
 }
 
+// The formula text on one line: a line break after a ";" would become part of the next
+// line's name.
+std::string joinStatements(std::string_view body) {
+  std::string text;
+  std::size_t position = 0;
+  while (position <= body.size()) {
+    auto end = body.find('\n', position);
+    if (end == std::string_view::npos) end = body.size();
+    const std::string_view line = trim(body.substr(position, end - position));
+    position = end + 1;
+    if (line.empty()) continue;
+    if (!text.empty() && text.back() != ';') text += ' ';
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::string* error) {
@@ -106,12 +123,25 @@ std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::
   }
   if (!separated) return fail("no \"---\" line before the formula text");
   if (!haveId || definition.name.empty()) return fail("id and name are required");
-  const std::string_view body = trim(position < text.size() ? text.substr(position) : std::string_view());
+  const std::string body = joinStatements(position < text.size() ? text.substr(position) : std::string_view());
   if (body.empty()) return fail("empty formula text");
   definition.text = utf8ToUtf16(body);
   definition.description = utf8ToUtf16(description);
   if (definition.displayName.empty()) definition.displayName = definition.name;
   return definition;
+}
+
+std::uint32_t formulaSetVersion(const std::string& directory) {
+  std::error_code ec;
+  std::uint32_t version = modificationTime(directory);
+  for (const auto& folder : fs::directory_iterator(directory, ec)) {
+    if (!folder.is_directory(ec)) continue;
+    version = std::max(version, modificationTime(folder.path()));
+    for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
+      if (entry.path().extension() == ".fml") version = std::max(version, modificationTime(entry.path()));
+    }
+  }
+  return version;
 }
 
 std::optional<FormulaSet> loadFormulaSet(const std::string& directory, std::string* error) {

@@ -9,6 +9,10 @@
 //   param: NAME MIN MAX DEFAULT (repeatable, in order)
 //   yaxis: 0 20 80 (reference values)
 //
+// The formula text is written one statement per line; the lines are joined into one,
+// since a line break inside the text would become part of the next line's name. So no
+// "//" comments there; "{...}" comments are fine.
+//
 // Groups come in folder-name order, formulas in id order within a group.
 #include <cstdint>
 #include <optional>
@@ -27,6 +31,9 @@ struct FormulaSet {
 };
 
 std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::string* error = nullptr);
+// The newest modification time of the set's folders and .fml files (the version a set
+// loaded now would carry); 0 when the directory cannot be read.
+std::uint32_t formulaSetVersion(const std::string& directory);
 // Every group folder of directory; nothing (error says which file and why) when a file
 // does not read or the directory has no formula.
 std::optional<FormulaSet> loadFormulaSet(const std::string& directory, std::string* error = nullptr);
