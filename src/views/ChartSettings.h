@@ -1,0 +1,32 @@
+#pragma once
+// The chart choices shared by every K-line view: changing the period, the adjustment or
+// the pane count in one view changes them for all.
+#include <atomic>
+
+#include "market/MarketTypes.h"
+#include "platform/ProcessObjects.h"
+
+namespace ostrel {
+
+class ChartSettings {
+ public:
+  static constexpr int kTeardownRank = teardown_rank::kChartSettings;
+  static constexpr int kMaxStoredPanes = 9;
+
+  static ChartSettings* instance() { return ProcessObject<ChartSettings>::instance(); }
+  static void destroy() { ProcessObject<ChartSettings>::destroy(); }
+
+  int adjustMode() const { return adjustMode_.load(); }
+  int paneCount() const { return paneCount_.load(); }
+  int period() const { return period_.load(); }
+  void setAdjustMode(int mode) { adjustMode_.store(mode); }
+  void setPaneCount(int count) { paneCount_.store(count); }
+  void setPeriod(int period) { period_.store(period); }
+
+ private:
+  std::atomic<int> adjustMode_{static_cast<int>(AdjustMode::None)};
+  std::atomic<int> paneCount_{2};
+  std::atomic<int> period_{static_cast<int>(KPeriod::Day)};
+};
+
+}  // namespace ostrel
