@@ -250,6 +250,10 @@ void ScriptEngine::statement() {
     case TokenKind::End: return;
     default: raise(ScriptErrorCode::KeywordExpected);
   }
+  countStatement();
+}
+
+void ScriptEngine::countStatement() {
   ++statementsRun_;
   if (cancelled_) raise(ScriptErrorCode::Cancelled);
   if (statementLimit_ != 0 && statementsRun_ > statementLimit_) raise(ScriptErrorCode::Cancelled);
@@ -351,10 +355,13 @@ void ScriptEngine::whileStatement() {
     expect(TokenKind::RightParen, ScriptErrorCode::ParensMixup);
     advance();
     const LexCursor body = at(token_);
+    // A loop without a body (the text ends) would spin on nothing.
+    if (token_.kind == TokenKind::End) raise(ScriptErrorCode::SyntaxError);
     if (!go) {
       skipStatement();
       break;
     }
+    countStatement();
     statement();
     if (flow_ == Flow::Break) {
       flow_ = Flow::Normal;
@@ -394,10 +401,13 @@ void ScriptEngine::forStatement() {
     expect(TokenKind::RightParen, ScriptErrorCode::ParensMixup);
     advance();
     const LexCursor body = at(token_);
+    // A loop without a body (the text ends) would spin on nothing.
+    if (token_.kind == TokenKind::End) raise(ScriptErrorCode::SyntaxError);
     if (!go) {
       skipStatement();
       break;
     }
+    countStatement();
     statement();
     if (flow_ == Flow::Break) {
       flow_ = Flow::Normal;

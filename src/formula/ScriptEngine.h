@@ -112,6 +112,7 @@ class ScriptEngine {
 
   void runStatements(TokenKind until);
   void statement();
+  void countStatement();  // cancel flag and statement limit
   void assignmentOrCall();
   void assign(const std::u16string& name, TokenKind op, const Value& value);
   void block();

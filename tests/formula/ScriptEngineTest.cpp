@@ -195,8 +195,11 @@ TEST_F(ScriptEngineTest, MalformedTextEndsInAnError) {
   std::u16string ifs;
   for (int i = 0; i < 5000; ++i) ifs += u"if (1 = 1) ";
   EXPECT_EQ(run(ifs + u"r := 1;"), E::StackOverflow);
+  EXPECT_EQ(run(u"var i := 0; for (; i < 4; i+) 'unterminated"), E::SyntaxError);
+  EXPECT_EQ(run(u"while (1 = 1)"), E::SyntaxError);
   engine.setStatementLimit(1000);
   EXPECT_EQ(run(u"while (1 = 1) ;"), E::Cancelled);
+  EXPECT_EQ(run(u"var i := 0; for (; i < 4; i := i) {}"), E::Cancelled);
   engine.setStatementLimit(0);
 }
 
