@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/QuoteServer.h"
+#include "server/formulas/FormulaHandler.h"
 #ifdef OSTREL_HAVE_DATA_HANDLERS
 #include "server/handlers/DataHandlers.h"
 #endif
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   app.add_option("--quote-port", quotePort, "TCP port of the quote protocol")->check(CLI::Range(0, 65535));
   app.add_option("--bind", bindAddress, "IPv4 address to listen on");
   app.add_flag("--verbose", verbose, "one log line per request");
+  std::string formulaDir, formulaKeyFile;
+  app.add_option("--formulas", formulaDir, "folder of the formula set (default: data/formulas near the program)");
+  app.add_option("--formula-key-file", formulaKeyFile, "file holding the 61-character formula cipher key");
   CLI11_PARSE(app, argc, argv);
 
   // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
 #ifdef OSTREL_HAVE_DATA_HANDLERS
   ostrel::installDataHandlers(server, dataDir);
 #endif
+  if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
     std::fprintf(stderr, "ostrel-server: cannot listen on %s:%d\n", bindAddress.c_str(), quotePort);
     return 1;

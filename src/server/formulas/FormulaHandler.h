@@ -1,0 +1,25 @@
+#pragma once
+// REQ_FORMULAS on the reference server: the formula set read from its readable folder,
+// built into the formula document and enciphered. The set's version is the newest
+// modification time of its files; a client that already holds that version (begin at or
+// above it) gets "nothing new". An edited set is picked up at the next request.
+#include <string>
+
+#include "server/QuoteServer.h"
+
+namespace ostrel {
+
+// Installs the handler; false (and the reason on stderr) when the folder holds no
+// readable set now. The handler keeps serving whatever the folder holds later.
+bool installFormulaHandler(QuoteServer& server, const std::string& directory, const std::string& key);
+
+// What ostrel-server does with its --formulas and --formula-key-file options: takes the
+// key from the file when one is named (false on an unreadable or malformed key), and
+// serves the folder, or data/formulas near the program when none is named (without a
+// folder, formulas are not served; that is only reported).
+bool installFormulaService(QuoteServer& server, std::string directory, const std::string& keyFile);
+
+// data/formulas in the program's directory or the nearest one above it; "" when none.
+std::string findFormulaSetDirectory(const std::string& programDirectory);
+
+}  // namespace ostrel
