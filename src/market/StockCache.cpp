@@ -13,7 +13,7 @@ constexpr SeriesKind kDerivedKinds[8] = {SeriesKind::Week,  SeriesKind::Month, S
                                          SeriesKind::Year,  SeriesKind::Min10, SeriesKind::Min15,
                                          SeriesKind::Min30, SeriesKind::Min60};
 
-void waitWhilePending(const BarSeries& series) {
+void waitWhilePending(const DataSeries& series) {
   for (int i = 0; i < StockCache::kPendingChecks && series.isPending(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(StockCache::kPendingCheckMs));
 }
@@ -24,27 +24,78 @@ StockCache::StockCache(StockId id, DataSource* source, SeriesOwner* owner)
     : id_(id),
       daily_(SeriesKind::Day, id),
       min5_(SeriesKind::Min5, id),
+      ticks_(id),
+      f10_(id),
       derived_{Derived{BarSeries(kDerivedKinds[0], id)}, Derived{BarSeries(kDerivedKinds[1], id)},
                Derived{BarSeries(kDerivedKinds[2], id)}, Derived{BarSeries(kDerivedKinds[3], id)},
                Derived{BarSeries(kDerivedKinds[4], id)}, Derived{BarSeries(kDerivedKinds[5], id)},
                Derived{BarSeries(kDerivedKinds[6], id)}, Derived{BarSeries(kDerivedKinds[7], id)}} {
   daily_.setSource(source);
   min5_.setSource(source);
+  ticks_.setSource(source);
+  f10_.setSource(source);
   setOwner(owner);
+  info_.id = id;
 }
 
 StockCache::~StockCache() {
-  daily_.stopAccepting();
-  min5_.stopAccepting();
-  waitWhilePending(daily_);
-  waitWhilePending(min5_);
+  for (DataSeries* series : {static_cast<DataSeries*>(&daily_), static_cast<DataSeries*>(&min5_),
+                             static_cast<DataSeries*>(&ticks_), static_cast<DataSeries*>(&f10_)}) {
+    series->stopAccepting();
+  }
+  for (const DataSeries* series : {static_cast<const DataSeries*>(&daily_), static_cast<const DataSeries*>(&min5_),
+                                   static_cast<const DataSeries*>(&ticks_), static_cast<const DataSeries*>(&f10_)}) {
+    waitWhilePending(*series);
+  }
   daily_.save({});
   min5_.save({});
+  ticks_.save(ticks_.filePath());
+  f10_.save(f10_.filePath());
 }
 
 void StockCache::loadFiles() {
   daily_.load(dayFile(id_), id_);
   min5_.load(min5File(id_), id_);
+  ticks_.load(tickFile(id_), id_);
+  f10_.load(f10File(id_), id_);
+  diagnosis_.load(diagFile(id_));
+}
+
+const IntradaySeries& StockCache::intraday() {
+  std::lock_guard lock(intradayMutex_);
+  if (intradayStale_) {
+    intraday_.rebuild(ticks_.ticks(), ticks_.snapshot());
+    intradayStale_ = false;
+  }
+  return intraday_;
+}
+
+void StockCache::bindInfo(const StockInfo& info) {
+  std::lock_guard lock(quoteMutex_);
+  info_ = info;
+}
+
+void StockCache::setFinance(std::optional<FinanceRecord> finance) {
+  std::lock_guard lock(quoteMutex_);
+  finance_ = std::move(finance);
+}
+
+QuoteObject StockCache::quoteObject() const {
+  QuoteObject quote;
+  {
+    std::lock_guard lock(quoteMutex_);
+    quote.info = info_;
+    quote.finance = finance_;
+  }
+  if (ticks_.hasTicks()) {
+    quote.snapshot = ticks_.snapshot();
+    quote.hasSnapshot = true;
+  }
+  return quote;
+}
+
+std::optional<float> StockCache::volumeRatio(int n) const {
+  return ostrel::volumeRatio(ticks_.snapshot(), daily_.bars(), n);
 }
 
 StockCache::Derived* StockCache::derivedOf(SeriesKind kind) {
@@ -103,18 +154,27 @@ void StockCache::issueRequests() {
   }
   if (flags & kWantDaily) daily_.request(earlier);
   if (flags & kWantMin5) min5_.request(earlier);
+  if (flags & kWantF10) f10_.request(earlier);
+  if (flags & kWantTicks) ticks_.request(earlier);
+  if (flags & kWantDiagnosis) diagnosis_.request(earlier);
 }
 
-bool StockCache::isBusy() const { return daily_.isPending() || min5_.isPending(); }
+bool StockCache::isBusy() const {
+  return daily_.isPending() || min5_.isPending() || ticks_.isPending() || f10_.isPending();
+}
 
 void StockCache::setOwner(SeriesOwner* owner) {
   daily_.setOwner(owner);
   min5_.setOwner(owner);
+  ticks_.setOwner(owner);
+  f10_.setOwner(owner);
 }
 
 void StockCache::markChanged() {
   daily_.setChanged(true);
   min5_.setChanged(true);
+  ticks_.setChanged(true);
+  f10_.setChanged(true);
 }
 
 std::unique_ptr<StockCache> StockCache::makeViewCopy(StockCache& source, int period) {
@@ -122,13 +182,30 @@ std::unique_ptr<StockCache> StockCache::makeViewCopy(StockCache& source, int per
   copy->setPeriod(period);
   copy->refreshFrom(source, SeriesKind::Day);
   copy->refreshFrom(source, SeriesKind::Min5);
+  copy->refreshFrom(source, SeriesKind::Ticks);
+  copy->refreshFrom(source, SeriesKind::F10);
+  copy->diagnosis_ = source.diagnosis_;
+  {
+    std::scoped_lock lock(copy->quoteMutex_, source.quoteMutex_);
+    copy->info_ = source.info_;
+    copy->finance_ = source.finance_;
+  }
   return copy;
 }
 
 bool StockCache::refreshFrom(StockCache& source, SeriesKind kind) {
-  if (kind == SeriesKind::Day) return daily_.copyFrom(source.daily_);
-  if (kind == SeriesKind::Min5) return min5_.copyFrom(source.min5_);
-  return false;
+  switch (kind) {
+    case SeriesKind::Day: return daily_.copyFrom(source.daily_);
+    case SeriesKind::Min5: return min5_.copyFrom(source.min5_);
+    case SeriesKind::F10: return f10_.copyFrom(source.f10_);
+    case SeriesKind::Ticks: {
+      if (!ticks_.copyFrom(source.ticks_)) return false;
+      std::lock_guard lock(intradayMutex_);
+      intradayStale_ = true;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 bool StockCache::applyLiveQuote(const QuoteSnapshot& quote) {

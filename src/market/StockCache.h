@@ -1,15 +1,21 @@
 #pragma once
 // Everything held for one stock in use: the stored daily and five-minute series and the
-// eight series derived from them, the period last asked for and the wish list of
-// downloads that the cache pool issues.
+// eight series derived from them, today's ticks with the intraday minutes built from
+// them, the company information, the diagnosis, the quote object, the period last asked
+// for and the wish list of downloads that the cache pool issues.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "market/BarSeries.h"
+#include "market/F10Series.h"
+#include "market/IntradaySeries.h"
+#include "market/QuoteObject.h"
+#include "market/TickSeries.h"
 
 namespace ostrel {
 
@@ -31,7 +37,7 @@ class StockCache {
 
   StockId id() const { return id_; }
 
-  // Loads the daily and five-minute files of the stock.
+  // Loads the stock's daily, five-minute, tick, F10 and diagnosis files.
   void loadFiles();
 
   // The series of a period (1 five-minute ... 6 daily ... 10 yearly; anything else is
@@ -42,6 +48,19 @@ class StockCache {
   BarSeries& seriesOfKind(SeriesKind kind);
   BarSeries& daily() { return daily_; }
   BarSeries& min5() { return min5_; }
+  TickSeries& ticks() { return ticks_; }
+  F10Series& f10() { return f10_; }
+  DiagnosisSeries& diagnosis() { return diagnosis_; }
+  // Minutes and auction records of today, rebuilt from the ticks when they change.
+  const IntradaySeries& intraday();
+
+  // Identity from the code list and the finance record of the stock.
+  void bindInfo(const StockInfo& info);
+  void setFinance(std::optional<FinanceRecord> finance);
+  // Identity, the latest snapshot (once the stock has ticks) and the finance record.
+  QuoteObject quoteObject() const;
+  // 量比 over the last n daily bars.
+  std::optional<float> volumeRatio(int n = 5) const;
 
   int period() const { return period_.load(); }
   void setPeriod(int period) { period_.store(period); }
@@ -59,8 +78,8 @@ class StockCache {
 
   // A cache for the views: same stock, no downloads, the base series copied from source.
   static std::unique_ptr<StockCache> makeViewCopy(StockCache& source, int period);
-  // Copies a changed base series of source (daily for Day, five-minute for Min5) into this
-  // view copy; the derived series of that base are rebuilt when next asked for.
+  // Copies a changed series of source (Day, Min5, Ticks or F10) into this view copy; the
+  // derived series of a base are rebuilt when next asked for.
   bool refreshFrom(StockCache& source, SeriesKind kind);
   // Live updates of the current period: today's daily bar from a quote (periods 6-10) or
   // today's five-minute bars from ticks (periods 1-5); the derived series of the current
@@ -84,6 +103,15 @@ class StockCache {
   StockId id_;
   BarSeries daily_;
   BarSeries min5_;
+  TickSeries ticks_;
+  F10Series f10_;
+  DiagnosisSeries diagnosis_;
+  std::mutex intradayMutex_;
+  IntradaySeries intraday_;
+  bool intradayStale_ = true;
+  mutable std::mutex quoteMutex_;
+  StockInfo info_;
+  std::optional<FinanceRecord> finance_;
   std::array<Derived, 8> derived_;
   std::mutex derivedMutex_;
   std::atomic<int> period_{6};
