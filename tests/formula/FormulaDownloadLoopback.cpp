@@ -10,6 +10,7 @@
 #include "formula/FormulaDocument.h"
 #include "formula/FormulaDownload.h"
 #include "formula/FormulaLibrary.h"
+#include "formula/FormulaSetLoader.h"
 #include "formula/FormulaSetSource.h"
 #include "market/DataFile.h"
 #include "net/QuoteService.h"
@@ -194,6 +195,28 @@ TEST_F(FormulaDownloadTest, ServerAnswersByVersionAndSurvivesABrokenSet) {
   ::testing::internal::GetCapturedStderr();
   QuoteService otherService(LoopbackServer::host(), other.port(), 1);
   EXPECT_FALSE(otherService.request(REQ_FORMULAS, 0, 0, 10, payload));
+}
+
+// The start-up order: load, download when that failed, and the library holds whatever
+// came; a later download that brings nothing leaves it alone.
+TEST_F(FormulaDownloadTest, TheStoresFormulaSetFillsTheLibrary) {
+  ASSERT_TRUE(installFormulaHandler(server.server(), setDir.string(), formulaKey()));
+  QuoteService service(LoopbackServer::host(), server.port(), 1);
+  FormulaLibrary library;
+  {
+    FormulaSetLoader set(library, formulaDat);
+    EXPECT_FALSE(set.load());
+    EXPECT_EQ(library.size(), 0u);
+    ASSERT_TRUE(set.update(service));
+    EXPECT_NE(library.idByDisplayName(u"庄影难逃"), 0);
+    const auto order = library.order();
+    EXPECT_FALSE(set.update(service));
+    EXPECT_EQ(library.order(), order);
+  }
+  FormulaLibrary next;
+  FormulaSetLoader again(next, formulaDat);
+  EXPECT_TRUE(again.load());
+  EXPECT_EQ(next.order(), library.order());
 }
 
 TEST_F(FormulaDownloadTest, FindsTheSetFolderUpward) {
