@@ -8,6 +8,7 @@
 
 #include "formula/FormulaCipher.h"
 #include "formula/FormulaDocument.h"
+#include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaSetSource.h"
 #include "formula/FormulaTranslator.h"
@@ -408,6 +409,63 @@ TEST(DefaultFormulaSetTest, EveryFormulaTranslatesAndCallsOnlyKnownFunctions) {
         EXPECT_TRUE(kCallable.count((*it)[1].str())) << name << " calls " << (*it)[1].str();
       }
       EXPECT_EQ(text.find("=="), std::string::npos) << name;
+    }
+  }
+}
+
+// Every function of the built-in library with its minimum argument count, each answering
+// with a series of the right length: enough to run every statement through the script
+// engine, so that a misspelt variable, a missing parenthesis or a wrong argument count
+// fails here rather than in a chart.
+const std::pair<const char16_t*, std::size_t> kBuiltins[] = {
+    {u"HHV", 2},      {u"RGB", 3},       {u"LLV", 2},      {u"REF", 2},     {u"EMA", 2},      {u"EXPMA", 2},
+    {u"EXPMEMA", 2},  {u"MA", 2},        {u"SMA", 3},      {u"STD", 2},     {u"AVEDEV", 2},   {u"ABS", 1},
+    {u"ACOS", 1},     {u"ASIN", 1},      {u"ATAN", 1},     {u"SUM", 2},     {u"MIN", 2},      {u"MAX", 2},
+    {u"NOT", 1},      {u"IF", 3},        {u"IFF", 3},      {u"IFN", 3},     {u"CROSS", 2},    {u"UPNDAY", 2},
+    {u"DOWNNDAY", 2}, {u"FILTER", 2},    {u"COUNT", 2},    {u"REVERSE", 1}, {u"BARSLAST", 1}, {u"HHVBARS", 2},
+    {u"LLVBARS", 2},  {u"BARSCOUNT", 1}, {u"SUMBARS", 2},  {u"BACKSET", 2}, {u"DMA", 2},      {u"ZIG", 2},
+    {u"WINNER", 1},   {u"EVERY", 2},     {u"SLOPE", 2}};
+
+bool shapeOnly(FormulaRuntime& runtime, std::span<const Value> args, Value& out) {
+  const Series s = runtime.newSeries(runtime.data().barCount());
+  if (args[0].isSeries()) {
+    const Series in = args[0].asSeries();
+    for (std::uint32_t i = 0; i < s.length; ++i) s.data[i] = i < in.length ? in.data[i] : 0.0f;
+  } else {
+    auto number = changeType(args[0], ValueType::Real);
+    if (!number) return false;
+    std::fill(s.data, s.data + s.length, static_cast<float>(number->asReal()));
+  }
+  out = Value::series(s);
+  return true;
+}
+
+TEST(DefaultFormulaSetTest, EveryFormulaBindsAndEveryDrawnLineRuns) {
+  std::string error;
+  auto set = loadFormulaSet(defaultSetDirectory().string(), &error);
+  ASSERT_TRUE(set) << error;
+  FormulaEngine engine;
+  for (const auto& [name, count] : kBuiltins) engine.functions().add(name, count, shapeOnly);
+  std::vector<KBar> bars(300);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const float open = 10.0f + static_cast<float>(i % 17) * 0.3f;
+    bars[i] = KBar{1262304000 + static_cast<std::int32_t>(i) * 86400, open, open + 0.5f, open - 0.4f,
+                   open + (i % 3 ? 0.2f : -0.2f), 1000.0f + static_cast<float>(i), 1.2e4f};
+  }
+  FormulaData data;
+  data.bars = &bars;
+  for (const auto& group : set->groups) {
+    for (const auto& definition : group.formulas) {
+      const std::string name = narrow(definition.name);
+      auto instance = engine.create(nullptr);
+      ASSERT_TRUE(instance->bind(definition)) << name;
+      EXPECT_EQ(instance->parameters().size(), definition.parameters.size()) << name << ": a parameter was dropped";
+      instance->setData(data, 0, static_cast<int>(bars.size()) - 1);
+      ASSERT_TRUE(instance->compute()) << name;
+      for (const auto& line : instance->lines()) {
+        if (line.hidden) continue;
+        EXPECT_FALSE(line.values.empty()) << name << ": " << narrow(line.script) << " did not run";
+      }
     }
   }
 }
