@@ -1,0 +1,43 @@
+#pragma once
+// What the K-line view needs of the market data: the displayed stock's bars of a period
+// (adjusted as asked), its ex-rights events, downloads, and moving to another stock.
+// The data store adapts itself to this; tests hand the view a fake.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "market/MarketTypes.h"
+#include "market/Records.h"
+#include "market/StockId.h"
+
+namespace ostrel {
+
+// Bits of the wanted-series word the view asks for.
+inline constexpr std::uint32_t kDayPeriodRequest = 57;     // daily bars, ticks, diagnosis, bit 5
+inline constexpr std::uint32_t kMinutePeriodRequest = 26;  // five-minute bars, ticks, diagnosis
+inline constexpr std::uint32_t kEarlierDailyRequest = 1;
+inline constexpr std::uint32_t kEarlierMin5Request = 2;
+
+class KLineDataProvider {
+ public:
+  virtual ~KLineDataProvider() = default;
+
+  virtual StockId currentId() = 0;
+  virtual std::string stockName() = 0;  // UTF-8
+  // Circulating shares in 10 000 shares; 0 when unknown.
+  virtual float circulatingShares() = 0;
+  // The bars of the current stock for the period, adjusted by mode (ex-rights events and
+  // the gap rule applied to the base series, derived periods built from it).
+  virtual std::vector<KBar> bars(int period, AdjustMode mode) = 0;
+  virtual std::vector<ExRightsRecord> exRights() = 0;
+  // Posts the wanted-series word for the current stock.
+  virtual void requestData(std::uint32_t flags, bool earlier) = 0;
+  // Brings the view's copy of the series of that kind up to date.
+  virtual void refresh(SeriesKind kind) = 0;
+  // Moves the current stock; false when it did not move.
+  virtual bool previousStock() = 0;
+  virtual bool nextStock() = 0;
+  virtual bool backStock() = 0;
+};
+
+}  // namespace ostrel
