@@ -1,0 +1,176 @@
+#include "platform/qt/KLineWidget.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabBar>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "formula/ShownFormulas.h"
+#include "market/MarketTypes.h"
+#include "platform/TextCodec.h"
+#include "platform/qt/QtCanvas.h"
+#include "views/ChartSettings.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kSideTabWidth = 280;
+// The side panels by their one-character names, with the panel kind each one shows.
+struct SideTab {
+  const char* name;
+  int kind;
+};
+constexpr SideTab kSideTabs[] = {{"板", 9}, {"笔", 11}, {"价", 12}, {"财", 13}, {"单", 14}, {"本", 1}, {"势", 2}};
+
+ChartKey chartKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return ChartKey::Left;
+    case Qt::Key_Right: return ChartKey::Right;
+    case Qt::Key_Home: return ChartKey::Home;
+    case Qt::Key_End: return ChartKey::End;
+    case Qt::Key_Up: return ChartKey::Up;
+    case Qt::Key_Down: return ChartKey::Down;
+    case Qt::Key_PageUp: return ChartKey::PageUp;
+    case Qt::Key_PageDown: return ChartKey::PageDown;
+    case Qt::Key_Backspace: return ChartKey::Backspace;
+    case Qt::Key_F8: return ChartKey::F8;
+    default: return ChartKey::Other;
+  }
+}
+
+KeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
+  return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier)};
+}
+
+MouseInput inputOf(const QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  return {{p.x(), p.y()}, modifiersOf(e->modifiers())};
+}
+
+void styleTabBar(QTabBar* bar) {
+  // The flat tab colours: face, text, selected face, selected text.
+  bar->setStyleSheet(
+      "QTabBar { background: rgb(0,0,0); }"
+      "QTabBar::tab { background: rgb(150,150,150); color: rgb(0,0,0); height: 16px; padding: 0 6px; }"
+      "QTabBar::tab:selected { background: rgb(128,0,0); color: rgb(128,255,255); }");
+  bar->setDrawBase(false);
+  bar->setExpanding(false);
+}
+
+}  // namespace
+
+KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(parent), services_(services) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  indicatorTabs_ = new QTabBar(this);
+  sideTabs_ = new QTabBar(this);
+  styleTabBar(indicatorTabs_);
+  styleTabBar(sideTabs_);
+  for (const SideTab& tab : kSideTabs) sideTabs_->addTab(QString::fromUtf8(tab.name));
+  view_ = std::make_unique<KLineView>(services_, this);
+  rebuildIndicatorTabs();
+  connect(indicatorTabs_, &QTabBar::tabBarClicked, this, [this](int index) {
+    if (index >= 1 && index - 1 < static_cast<int>(indicatorIds_.size())) view_->selectFormula(indicatorIds_[index - 1]);
+  });
+  connect(sideTabs_, &QTabBar::currentChanged, this, [this](int) { update(); });
+}
+
+KLineWidget::~KLineWidget() = default;
+
+void KLineWidget::rebuildIndicatorTabs() {
+  while (indicatorTabs_->count() > 0) indicatorTabs_->removeTab(0);
+  indicatorIds_.clear();
+  indicatorTabs_->addTab(QString::fromUtf8("设置"));
+  if (!services_.library) return;
+  FormulaLibraryHold hold(*services_.library);
+  for (std::uint32_t id : readShownFormulas()) {
+    std::u16string name = services_.library->nameById(static_cast<int>(id));
+    if (name.empty()) continue;  // a formula the library does not know gets no tab
+    indicatorIds_.push_back(static_cast<int>(id));
+    indicatorTabs_->addTab(QString::fromStdU16String(name));
+  }
+}
+
+void KLineWidget::layoutTabBars() {
+  int y = height() - kTabBarHeight;
+  indicatorTabs_->setGeometry(0, y, std::max(width() - kSideTabWidth, 0), kTabBarHeight);
+  sideTabs_->setGeometry(std::max(width() - kSideTabWidth, 0), y, kSideTabWidth, kTabBarHeight);
+}
+
+void KLineWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QtCanvas canvas(painter);
+  view_->draw(canvas, {0, 0, width(), height() - kTabBarHeight});
+}
+
+void KLineWidget::resizeEvent(QResizeEvent*) { layoutTabBars(); }
+
+void KLineWidget::keyPressEvent(QKeyEvent* event) {
+  ChartKey key = chartKey(event->key());
+  if (key == ChartKey::Other) return QWidget::keyPressEvent(event);
+  view_->keyDown(key, modifiersOf(event->modifiers()));
+}
+
+void KLineWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) view_->leftButtonDown(inputOf(event));
+}
+
+void KLineWidget::mouseMoveEvent(QMouseEvent* event) { view_->mouseMove(inputOf(event)); }
+
+void KLineWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) view_->leftButtonUp(inputOf(event));
+  else if (event->button() == Qt::RightButton) view_->rightButtonUp(inputOf(event));
+}
+
+void KLineWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) view_->leftDoubleClick(inputOf(event));
+}
+
+void KLineWidget::wheelEvent(QWheelEvent* event) { view_->mouseWheel(event->angleDelta().y()); }
+
+void KLineWidget::requestRepaint() { update(); }
+
+void KLineWidget::setPointerShape(PointerShape shape) {
+  setCursor(shape == PointerShape::ResizeVertical ? Qt::SizeVerCursor : Qt::ArrowCursor);
+}
+
+void KLineWidget::movePointerToScreenCorner() { QCursor::setPos(0, 0); }
+
+void KLineWidget::showTip(const std::string& text) {
+  if (text.empty()) QToolTip::hideText();
+  else QToolTip::showText(QCursor::pos(), QString::fromUtf8(text.c_str()).trimmed(), this);
+}
+
+void KLineWidget::showContextMenu(const KLineMenuChecks& checks) {
+  QMenu menu(this);
+  auto item = [&](QMenu* m, const char* text, int command, bool checked) {
+    QAction* action = m->addAction(QString::fromUtf8(text));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    action->setData(command);
+  };
+  QMenu* periods = menu.addMenu(QString::fromUtf8("分析周期"));
+  for (int p = 1; p <= 10; ++p)
+    item(periods, periodName(p).c_str(), kPeriodCommandBase + p, checks.periodCommand == kPeriodCommandBase + p);
+  QMenu* windows = menu.addMenu(QString::fromUtf8("窗口个数"));
+  for (int n = 0; n <= kMaxPanes; ++n) {
+    std::string text = std::to_string(n);
+    item(windows, text.c_str(), kPaneCountCommandBase + n, checks.paneCountCommand == kPaneCountCommandBase + n);
+  }
+  menu.addSeparator();
+  item(&menu, "不复权", kAdjustNoneCommand, checks.adjustCommand == kAdjustNoneCommand);
+  item(&menu, "后复权", kAdjustBackwardCommand, checks.adjustCommand == kAdjustBackwardCommand);
+  item(&menu, "前复权", kAdjustForwardCommand, checks.adjustCommand == kAdjustForwardCommand);
+  if (QAction* chosen = menu.exec(QCursor::pos())) view_->command(chosen->data().toInt());
+}
+
+void KLineWidget::openUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+
+}  // namespace ostrel

@@ -1,0 +1,55 @@
+#pragma once
+// The window side of the K-line view: paints it through the raster canvas, translates
+// keys and mouse into the view's input, shows context menu 207, the tooltip and the two
+// tab bars along the bottom (frequently used indicators on the left, side panels on the
+// right).
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "views/KLineView.h"
+
+class QTabBar;
+
+namespace ostrel {
+
+class KLineWidget : public QWidget, public KLineHost {
+ public:
+  static constexpr int kTabBarHeight = 17;
+
+  KLineWidget(KLineServices services, QWidget* parent = nullptr);
+  ~KLineWidget() override;
+
+  KLineView& view() { return *view_; }
+  // Rebuilds the indicator tabs from showformula.dat and the formula library.
+  void rebuildIndicatorTabs();
+
+  void requestRepaint() override;
+  void setPointerShape(PointerShape shape) override;
+  void movePointerToScreenCorner() override;
+  void setMouseCapture(bool) override {}
+  void showTip(const std::string& text) override;
+  void showContextMenu(const KLineMenuChecks& checks) override;
+  void openUrl(const std::string& url) override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void layoutTabBars();
+
+  KLineServices services_;
+  std::unique_ptr<KLineView> view_;
+  QTabBar* indicatorTabs_ = nullptr;
+  QTabBar* sideTabs_ = nullptr;
+  std::vector<int> indicatorIds_;  // formula id per tab after "设置"
+};
+
+}  // namespace ostrel
