@@ -37,7 +37,8 @@ int probeQuotePort(const std::string& host, const std::vector<std::uint16_t>& po
   return -1;
 }
 
-bool runStartupSync(SyncOperations& store, SyncProgress& progress, const std::vector<std::uint16_t>& ports) {
+bool runStartupSync(const std::function<SyncOperations&()>& storeOf, SyncProgress& progress,
+                    const std::vector<std::uint16_t>& ports) {
   progress.step(10, "正在连接行情服务器...", "连接服务器...");
   const std::string host = quoteServerHost();
   int port = probeQuotePort(host, ports);
@@ -46,6 +47,7 @@ bool runStartupSync(SyncOperations& store, SyncProgress& progress, const std::ve
   if (progress.cancelled()) return false;
 
   progress.step(40, "加载股票代码列表...", "加载股票列表...");
+  SyncOperations& store = storeOf();
   if (!store.loadAndUpdateCodeList()) return false;
   if (progress.cancelled()) return false;
 

@@ -4,6 +4,7 @@
 // downloads. The work of each step belongs to the data store; this file owns the order,
 // the texts, the progress and the fall-backs.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ inline const std::vector<std::uint16_t> kQuotePorts = {443, 22, 50002};
 int probeQuotePort(const std::string& host, const std::vector<std::uint16_t>& ports = kQuotePorts);
 
 // The port probe (its answer becomes the session's quote port) and the steps from 40 % to
-// 100 %. False when cancelled or when the code list could not be had. Texts are UTF-8.
-bool runStartupSync(SyncOperations& store, SyncProgress& progress,
+// 100 %. The store is asked for only after the probe, because the quote-server client
+// takes the port when it is first made. False when cancelled or when the code list could
+// not be had. Texts are UTF-8.
+bool runStartupSync(const std::function<SyncOperations&()>& store, SyncProgress& progress,
                     const std::vector<std::uint16_t>& ports = kQuotePorts);
 
 // The downloads that follow a successful sequence: finance, blocks, ex-rights, formulas.
