@@ -17,8 +17,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;  // begin, end
 
 struct Deciphered {
-  std::uint32_t begin = 0;
-  std::uint32_t end = 0;
+  std::uint32_t end = 0;  // the version
   std::vector<std::uint8_t> document;
 };
 
@@ -30,7 +29,6 @@ std::optional<Deciphered> decipher(const std::uint8_t* bytes, std::size_t size, 
     return std::nullopt;
   }
   Deciphered result;
-  std::memcpy(&result.begin, bytes, 4);
   std::memcpy(&result.end, bytes + 4, 4);
   result.document.assign(bytes + kHeaderSize, bytes + size);
   rc4Apply(formulaKey(), result.document.data(), result.document.size());
@@ -48,7 +46,7 @@ FormulaDownload::FormulaDownload(std::string path) : path_(path.empty() ? formul
 
 bool FormulaDownload::loadFormulas() {
   document_.clear();
-  begin_ = version_ = 0;
+  version_ = 0;
   auto bytes = readWholeFile(path_);
   if (!bytes) {
     tracef("->指标公式: cannot read %s\n", path_.c_str());
@@ -56,7 +54,6 @@ bool FormulaDownload::loadFormulas() {
   }
   auto deciphered = decipher(bytes->data(), bytes->size(), "formula.dat");
   if (!deciphered) return false;
-  begin_ = deciphered->begin;
   version_ = deciphered->end;
   document_ = std::move(deciphered->document);
   return true;
@@ -73,7 +70,6 @@ bool FormulaDownload::updateFormulas(DataSource& source) {
     tracef("->指标公式: cannot write %s\n", path_.c_str());
     return false;
   }
-  begin_ = deciphered->begin;
   version_ = deciphered->end;
   document_ = std::move(deciphered->document);
   return true;

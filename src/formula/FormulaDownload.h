@@ -30,7 +30,6 @@ class FormulaDownload {
  private:
   std::string path_;
   std::vector<std::uint8_t> document_;
-  std::uint32_t begin_ = 0;
   std::uint32_t version_ = 0;
 };
 
