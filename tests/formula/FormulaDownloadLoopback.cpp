@@ -10,9 +10,10 @@
 #include "formula/FormulaDocument.h"
 #include "formula/FormulaDownload.h"
 #include "formula/FormulaLibrary.h"
-#include "formula/FormulaSetLoader.h"
 #include "formula/FormulaSetSource.h"
+#include "formula/StoredFormulaSet.h"
 #include "market/DataFile.h"
+#include "market/DataPaths.h"
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
 #include "platform/Trace.h"
@@ -197,26 +198,31 @@ TEST_F(FormulaDownloadTest, ServerAnswersByVersionAndSurvivesABrokenSet) {
   EXPECT_FALSE(otherService.request(REQ_FORMULAS, 0, 0, 10, payload));
 }
 
-// The start-up order: load, download when that failed, and the library holds whatever
-// came; a later download that brings nothing leaves it alone.
+// The store's formula set in the start-up order: load, download when that failed; a
+// later download that brings nothing leaves the process-wide library alone.
 TEST_F(FormulaDownloadTest, TheStoresFormulaSetFillsTheLibrary) {
   ASSERT_TRUE(installFormulaHandler(server.server(), setDir.string(), formulaKey()));
   QuoteService service(LoopbackServer::host(), server.port(), 1);
-  FormulaLibrary library;
+  setDataRoot(root.string());
+  FormulaLibrary* library = formulaLibrary();
+  ASSERT_NE(library, nullptr);
   {
-    FormulaSetLoader set(library, formulaDat);
+    StoredFormulaSet set;
     EXPECT_FALSE(set.load());
-    EXPECT_EQ(library.size(), 0u);
     ASSERT_TRUE(set.update(service));
-    EXPECT_NE(library.idByDisplayName(u"庄影难逃"), 0);
-    const auto order = library.order();
+    EXPECT_TRUE(fs::exists(formulaDat));
+    EXPECT_NE(library->idByDisplayName(u"庄影难逃"), 0);
+    const auto order = library->order();
     EXPECT_FALSE(set.update(service));
-    EXPECT_EQ(library.order(), order);
+    EXPECT_EQ(library->order(), order);
   }
-  FormulaLibrary next;
-  FormulaSetLoader again(next, formulaDat);
+  const auto order = library->order();
+  ProcessObject<FormulaLibrary>::destroy();
+  StoredFormulaSet again;
   EXPECT_TRUE(again.load());
-  EXPECT_EQ(next.order(), library.order());
+  EXPECT_EQ(formulaLibrary()->order(), order);
+  ProcessObject<FormulaLibrary>::destroy();
+  setDataRoot("");
 }
 
 TEST_F(FormulaDownloadTest, FindsTheSetFolderUpward) {
