@@ -3,7 +3,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,9 @@
 #include "server/formulas/FormulaHandler.h"
 #ifdef OSTREL_HAVE_DATA_HANDLERS
 #include "server/handlers/DataHandlers.h"
+#endif
+#ifdef OSTREL_HAVE_DEMO
+#include "server/demo/DemoMarket.h"
 #endif
 
 namespace {
@@ -33,7 +38,30 @@ int main(int argc, char** argv) {
   std::string formulaDir, formulaKeyFile;
   app.add_option("--formulas", formulaDir, "folder of the formula set (default: data/formulas near the program)");
   app.add_option("--formula-key-file", formulaKeyFile, "file holding the 61-character formula cipher key");
+  std::int64_t now = 0;
+  app.add_option("--now", now, "serve as if the clock read this Unix time (repeatable runs)")->check(CLI::PositiveNumber);
+#ifdef OSTREL_HAVE_DEMO
+  bool demo = false;
+  ostrel::DemoOptions demoOptions;
+  app.add_flag("--demo", demo, "generate a demo market into the data directory when it holds none");
+  app.add_option("--stocks", demoOptions.stocks, "number of stocks of the demo market")->check(CLI::Range(10, 8000));
+  app.add_option("--seed", demoOptions.seed, "seed of the demo market (the same seed gives the same files)");
+#endif
   CLI11_PARSE(app, argc, argv);
+
+#ifdef OSTREL_HAVE_DEMO
+  if (demo) {
+    demoOptions.now = now;
+    const auto started = std::chrono::steady_clock::now();
+    std::string error;
+    if (!ostrel::generateDemoMarket(dataDir, demoOptions, &error)) {
+      std::fprintf(stderr, "ostrel-server: cannot generate the demo market in %s: %s\n", dataDir.c_str(), error.c_str());
+      return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "ostrel-server: demo market ready in %s (%.2f s)\n", dataDir.c_str(), seconds);
+  }
+#endif
 
   // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
   // server's threads never take them and none is lost between the check and the wait.
@@ -48,7 +76,7 @@ int main(int argc, char** argv) {
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
 #ifdef OSTREL_HAVE_DATA_HANDLERS
-  ostrel::installDataHandlers(server, dataDir);
+  ostrel::installDataHandlers(server, dataDir, now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock());
 #endif
   if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {

@@ -1,15 +1,19 @@
 #include "server/handlers/DataHandlers.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "market/DataFile.h"
 #include "market/Records.h"
 #include "net/RequestCodes.h"
+#include "server/handlers/IndexStatusHandler.h"
+#include "server/handlers/LiveQuoteRows.h"
+#include "server/handlers/MarketSetHandlers.h"
+#include "server/handlers/TickHandler.h"
+#include "server/handlers/WireForm.h"
 
 namespace ostrel {
 namespace {
@@ -17,62 +21,45 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;  // begin and end before the records of a list file
 constexpr StockId kShenzhenBit = 0x1000000;
 
-using Bytes = std::vector<std::uint8_t>;
+using wire::Bytes;
 
-std::uint32_t u32At(const Bytes& bytes, std::size_t offset) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-std::uint32_t thousandths(float price) {
-  if (!(price > 0)) return 0;
-  const double scaled = std::round(static_cast<double>(price) * 1000.0);
-  return scaled >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                             : static_cast<std::uint32_t>(scaled);
-}
-
-std::uint32_t quantity(float value) {
-  if (!(value > 0)) return 0;
-  return value >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(value);
-}
-
-WireBar toWire(const KBar& bar) {
-  return WireBar{bar.time,           thousandths(bar.open),   thousandths(bar.high),  thousandths(bar.low),
-                 thousandths(bar.close), quantity(bar.volume), quantity(bar.amount)};
-}
-
-WireQuoteTableRow toWire(const QuoteTableRow& row) {
-  return WireQuoteTableRow{row.time,          row.id,
-                           thousandths(row.last), quantity(row.volume),
-                           quantity(row.amount), thousandths(row.previousClose),
-                           thousandths(row.open), thousandths(row.high),
-                           thousandths(row.low)};
-}
-
-template <class Record>
-void appendRecord(Bytes& body, const Record& record) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
-  body.insert(body.end(), p, p + sizeof record);
-}
-
-// A list file (begin, end, records): answered whole when its end is later than the
-// requested begin. The conversion turns a stored record into its wire form.
-template <class Stored, class Convert>
-std::optional<QuoteReply> serveListFile(const std::string& path, const RequestHeader& request, Convert convert) {
+std::optional<QuoteReply> serveCodeList(const std::string& path, const RequestHeader& request) {
   auto bytes = readWholeFile(path);
   if (!bytes || bytes->size() < kHeaderSize) return QuoteReply::nothingNew(request.begin, request.end);
-  const std::uint32_t begin = u32At(*bytes, 0);
-  const std::uint32_t end = u32At(*bytes, 4);
+  const std::uint32_t begin = wire::u32At(*bytes, 0);
+  const std::uint32_t end = wire::u32At(*bytes, 4);
   if (end <= request.begin) return QuoteReply::nothingNew(begin, end);
   Bytes body;
-  for (std::size_t offset = kHeaderSize;; offset += sizeof(Stored)) {
-    auto record = readRecord<Stored>(bytes->data(), bytes->size(), offset);
+  for (std::size_t offset = kHeaderSize;; offset += sizeof(CodeListEntry)) {
+    auto record = readRecord<CodeListEntry>(bytes->data(), bytes->size(), offset);
     if (!record) break;
-    appendRecord(body, convert(*record));
+    wire::append(body, *record);
   }
   if (body.empty()) return QuoteReply::nothingNew(begin, end);
   return QuoteReply::zlib(begin, end, body);
+}
+
+// The quote table as of the cutoff while the session runs (its end is then the cutoff).
+// At other times the stored table is sent with its stored range; it counts as new also
+// when its rows are newer than that range, as they are when the whole day was stored
+// ahead of the close.
+std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const RequestHeader& request,
+                                          std::optional<std::int64_t> cutoff, LiveQuoteRows& live) {
+  auto table = readQuoteTableFile(dataDir + "/reportprice.dat");
+  if (!table) return QuoteReply::nothingNew(request.begin, request.end);
+  std::uint32_t end = table->end;
+  std::int64_t newest = table->end;
+  if (cutoff && bringUpToCutoff(table->rows, dataDir, *cutoff, live)) {
+    end = static_cast<std::uint32_t>(*cutoff);
+    newest = *cutoff;
+  } else {
+    for (const QuoteTableRow& row : table->rows) newest = std::max<std::int64_t>(newest, row.time);
+  }
+  if (newest <= static_cast<std::int64_t>(request.begin) || table->rows.empty())
+    return QuoteReply::nothingNew(table->begin, end);
+  Bytes body;
+  for (const QuoteTableRow& row : table->rows) wire::append(body, wire::toWire(row));
+  return QuoteReply::zlib(table->begin, end, body);
 }
 
 std::string dayPath(const std::string& dir, StockId id) {
@@ -87,17 +74,25 @@ std::string min5Path(const std::string& dir, StockId id) {
   return dir + name;
 }
 
-// Bars from the requested begin to the requested end; the reply's begin and end are the
-// times of the first and last bar sent. Nothing new when the stored bars end at or
-// before the requested begin, or none lies in the range.
-std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader& request) {
+std::string f10Path(const std::string& dir, StockId id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/f10/%u.f10", id);
+  return dir + name;
+}
+
+// Bars from the requested begin to the requested end, leaving out those the session has
+// not reached (see installDataHandlers); the reply's begin and end are the times of the
+// first and last bar sent. Nothing new when the bars end at or before the requested
+// begin, or none lies in the range.
+template <class HeldBack>
+std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader& request, HeldBack heldBack) {
   auto bytes = readWholeFile(path);
   if (!bytes) return QuoteReply::nothingNew(request.begin, request.end);
   std::vector<KBar> bars;
   for (std::size_t offset = 0;; offset += sizeof(KBar)) {
     auto bar = readRecord<KBar>(bytes->data(), bytes->size(), offset);
     if (!bar) break;
-    bars.push_back(*bar);
+    if (!heldBack(bar->time)) bars.push_back(*bar);
   }
   const auto begin = static_cast<std::int64_t>(request.begin);
   const auto end = static_cast<std::int64_t>(request.end);
@@ -108,7 +103,7 @@ std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader
     if (bar.time < begin || bar.time > end) continue;
     if (body.empty()) first = static_cast<std::uint32_t>(bar.time);
     last = static_cast<std::uint32_t>(bar.time);
-    appendRecord(body, toWire(bar));
+    wire::append(body, wire::toWire(bar));
   }
   if (body.empty()) return QuoteReply::nothingNew(request.begin, request.end);
   return QuoteReply::zlib(first, last, body);
@@ -116,22 +111,43 @@ std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader
 
 }  // namespace
 
-void installDataHandlers(QuoteServer& server, const std::string& dataDir) {
-  // Stock ids come from the client; the file name is built from the id's digits only,
-  // so no request can reach outside the data directory.
+void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock) {
+  // Stock ids come from the client; file names are built from the id's digits only, so
+  // no request can reach outside the data directory.
+  auto cutoff = [clock] { return sessionCutoff(clock()); };
+  auto live = std::make_shared<LiveQuoteRows>();
+
   server.setHandler(REQ_CODE_LIST, [dataDir](const RequestHeader& request) {
-    return serveListFile<CodeListEntry>(dataDir + "/codelist.dat", request,
-                                        [](const CodeListEntry& entry) { return entry; });
+    return serveCodeList(dataDir + "/codelist.dat", request);
   });
-  server.setHandler(REQ_QUOTE_TABLE, [dataDir](const RequestHeader& request) {
-    return serveListFile<QuoteTableRow>(dataDir + "/reportprice.dat", request,
-                                        [](const QuoteTableRow& row) { return toWire(row); });
+  server.setHandler(REQ_QUOTE_TABLE, [dataDir, cutoff, live](const RequestHeader& request) {
+    return serveQuoteTable(dataDir, request, cutoff(), *live);
   });
-  server.setHandler(REQ_DAY_BARS, [dataDir](const RequestHeader& request) {
-    return serveBars(dayPath(dataDir, request.id), request);
+  server.setHandler(REQ_DAY_BARS, [dataDir, cutoff](const RequestHeader& request) {
+    const auto at = cutoff();
+    return serveBars(dayPath(dataDir, request.id), request, [at](std::int64_t t) { return onCutoffDay(t, at); });
   });
-  server.setHandler(REQ_MIN5_BARS, [dataDir](const RequestHeader& request) {
-    return serveBars(min5Path(dataDir, request.id), request);
+  server.setHandler(REQ_MIN5_BARS, [dataDir, cutoff](const RequestHeader& request) {
+    const auto at = cutoff();
+    return serveBars(min5Path(dataDir, request.id), request, [at](std::int64_t t) { return heldBack(t, at); });
+  });
+  server.setHandler(REQ_TICKS, [dataDir, cutoff](const RequestHeader& request) {
+    return serveTicks(tickFilePath(dataDir, request.id), request, cutoff());
+  });
+  server.setHandler(REQ_EX_RIGHTS, [dataDir](const RequestHeader& request) {
+    return serveExRights(dataDir + "/pwr.dat", request);
+  });
+  server.setHandler(REQ_FINANCE, [dataDir](const RequestHeader& request) {
+    return serveFinance(dataDir + "/finance.fin", request);
+  });
+  server.setHandler(REQ_F10, [dataDir](const RequestHeader& request) {
+    return serveCompanyText(f10Path(dataDir, request.id), request);
+  });
+  server.setHandler(REQ_BLOCKS, [dataDir](const RequestHeader& request) {
+    return serveBlocks(dataDir + "/groups.blk", request);
+  });
+  server.setHandler(REQ_INDEX_STATUS, [dataDir, cutoff, live](const RequestHeader& request) {
+    return serveIndexStatus(dataDir, request, cutoff(), *live);
   });
 }
 

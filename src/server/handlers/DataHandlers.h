@@ -1,15 +1,23 @@
 #pragma once
-// The reference server's answers for the code list, the quote table and the daily and
-// five-minute bars, read from a data directory in the client's own layout.
+// The reference server's answers for market data, read from a data directory in the
+// client's own layout: the code list, the quote table, daily and five-minute bars, ticks,
+// ex-rights events, finance records, company information, sector blocks and the
+// status-bar summary.
 #include <string>
 
 #include "server/QuoteServer.h"
+#include "server/handlers/ServerClock.h"
 
 namespace ostrel {
 
-// Registers the handlers of REQ_CODE_LIST, REQ_QUOTE_TABLE, REQ_DAY_BARS and
-// REQ_MIN5_BARS. Files are read at every request, so the directory may change while the
-// server runs (each file is replaced whole by its writer).
-void installDataHandlers(QuoteServer& server, const std::string& dataDir);
+// Registers the data handlers. Files are read at every request, so the directory may
+// change while the server runs (each file is replaced whole by its writer).
+//
+// The clock decides how much of today's session exists: while it reads between 09:15
+// and 15:00 market-local, the data of its day is served up to it (ticks, the quote table,
+// the status summary and five-minute bars that have ended); today's daily bar is held
+// back until the close, because a client stores a daily bar for good and builds
+// today's bar from the live quote instead. At other times everything is served whole.
+void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock = systemClock());
 
 }  // namespace ostrel

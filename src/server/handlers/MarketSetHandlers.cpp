@@ -1,0 +1,112 @@
+#include "server/handlers/MarketSetHandlers.h"
+
+#include <cstring>
+
+#include "market/DataFile.h"
+#include "market/Records.h"
+#include "server/handlers/WireForm.h"
+
+namespace ostrel {
+namespace {
+
+using wire::Bytes;
+using wire::u32At;
+
+constexpr std::size_t kRangeSize = 8;  // begin and end before every stored set
+constexpr std::uint32_t kFinanceMagic = 0x223FD90C;
+constexpr std::uint32_t kFinanceRecordSize = 166;
+constexpr std::int32_t kStockHeaderMark = -1;
+constexpr std::size_t kHeaderLettersOffset = 4;
+constexpr std::size_t kHeaderCodeOffset = 6;
+constexpr std::size_t kBlockRecordSize = 44;
+constexpr std::size_t kMemberRecordSize = 8;
+
+std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return static_cast<std::int32_t>(u32At(bytes, offset)); }
+
+// The stored range decides whether anything is new for the requester.
+std::optional<QuoteReply> answer(const Bytes& stored, const RequestHeader& request, const Bytes& body) {
+  const std::uint32_t begin = u32At(stored, 0);
+  const std::uint32_t end = u32At(stored, 4);
+  if (end <= request.begin || body.empty()) return QuoteReply::nothingNew(begin, end);
+  return QuoteReply::zlib(begin, end, body);
+}
+
+// pwr.dat holds per stock its id, a count and the events; the download names each stock
+// by a header record (-1, market letters, code as hexadecimal text) before its events.
+std::optional<Bytes> exRightsBody(const Bytes& file) {
+  if (file.size() < kRangeSize + 4) return std::nullopt;
+  const std::int32_t stocks = i32At(file, kRangeSize);
+  if (stocks < 0) return std::nullopt;
+  Bytes body;
+  std::size_t offset = kRangeSize + 4;
+  for (std::int32_t s = 0; s < stocks; ++s) {
+    if (file.size() - offset < 8) return std::nullopt;
+    const StockId id = u32At(file, offset);
+    const std::int32_t count = i32At(file, offset + 4);
+    offset += 8;
+    if (count < 0 || (file.size() - offset) / sizeof(ExRightsRecord) < static_cast<std::size_t>(count))
+      return std::nullopt;
+    std::uint8_t header[sizeof(ExRightsRecord)] = {};
+    const std::uint16_t letters = marketLetters(id);
+    const std::string code = codeText(id);
+    std::memcpy(header, &kStockHeaderMark, sizeof kStockHeaderMark);
+    std::memcpy(header + kHeaderLettersOffset, &letters, sizeof letters);
+    std::memcpy(header + kHeaderCodeOffset, code.data(), std::min(code.size(), sizeof header - kHeaderCodeOffset - 1));
+    body.insert(body.end(), header, header + sizeof header);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ExRightsRecord);
+    body.insert(body.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
+                file.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+    offset += bytes;
+  }
+  if (offset != file.size()) return std::nullopt;
+  return body;
+}
+
+// groups.blk is the block download as received: B block records, then M member records,
+// nothing after them.
+bool blocksWellFormed(const Bytes& file) {
+  if (file.size() < kRangeSize + 4) return false;
+  const std::int32_t blocks = i32At(file, kRangeSize);
+  if (blocks < 0 || (file.size() - kRangeSize - 4) / kBlockRecordSize < static_cast<std::size_t>(blocks)) return false;
+  const std::size_t membersAt = kRangeSize + 4 + static_cast<std::size_t>(blocks) * kBlockRecordSize;
+  if (file.size() - membersAt < 4) return false;
+  const std::int32_t members = i32At(file, membersAt);
+  return members >= 0 && file.size() - membersAt - 4 == static_cast<std::size_t>(members) * kMemberRecordSize;
+}
+
+}  // namespace
+
+std::optional<QuoteReply> serveExRights(const std::string& pwrPath, const RequestHeader& request) {
+  const auto file = readWholeFile(pwrPath);
+  if (!file) return std::nullopt;
+  const auto body = exRightsBody(*file);
+  if (!body) return std::nullopt;
+  return answer(*file, request, *body);
+}
+
+std::optional<QuoteReply> serveFinance(const std::string& financePath, const RequestHeader& request) {
+  const auto file = readWholeFile(financePath);
+  if (!file || file->size() < kRangeSize + 8) return std::nullopt;
+  const std::size_t records = file->size() - kRangeSize - 8;
+  if (u32At(*file, kRangeSize) != kFinanceMagic || u32At(*file, kRangeSize + 4) != kFinanceRecordSize ||
+      records % kFinanceRecordSize != 0)
+    return std::nullopt;
+  // The reply repeats the file after its range: magic, record size, records.
+  const Bytes body = records == 0 ? Bytes{} : Bytes(file->begin() + kRangeSize, file->end());
+  return answer(*file, request, body);
+}
+
+std::optional<QuoteReply> serveBlocks(const std::string& blocksPath, const RequestHeader& request) {
+  const auto file = readWholeFile(blocksPath);
+  if (!file || !blocksWellFormed(*file)) return std::nullopt;
+  return answer(*file, request, Bytes(file->begin() + kRangeSize, file->end()));
+}
+
+std::optional<QuoteReply> serveCompanyText(const std::string& f10Path, const RequestHeader& request) {
+  const auto file = readWholeFile(f10Path);
+  if (!file) return QuoteReply::nothingNew(request.begin, request.end);
+  if (file->size() < kRangeSize) return std::nullopt;
+  return answer(*file, request, Bytes(file->begin() + kRangeSize, file->end()));
+}
+
+}  // namespace ostrel

@@ -1,0 +1,22 @@
+#pragma once
+// Answers built from the data sets that are read whole: the ex-rights events (pwr.dat,
+// sent as stock headers each followed by its events), the finance records, the sector
+// blocks and one stock's company information text.
+//
+// Each answer carries the stored begin and end; a set whose end is not later than the
+// requested begin, or that holds nothing, is "nothing new". A missing market-wide file
+// or any damaged file closes the connection without an answer; a stock without a
+// company text is "nothing new", as a stock without bars is.
+#include <optional>
+#include <string>
+
+#include "server/QuoteServer.h"
+
+namespace ostrel {
+
+std::optional<QuoteReply> serveExRights(const std::string& pwrPath, const RequestHeader& request);
+std::optional<QuoteReply> serveFinance(const std::string& financePath, const RequestHeader& request);
+std::optional<QuoteReply> serveBlocks(const std::string& blocksPath, const RequestHeader& request);
+std::optional<QuoteReply> serveCompanyText(const std::string& f10Path, const RequestHeader& request);
+
+}  // namespace ostrel
