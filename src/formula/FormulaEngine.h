@@ -3,6 +3,7 @@
 // factory of formula instances.
 #include <memory>
 
+#include "formula/BuiltinFunctions.h"
 #include "formula/FormulaFunctionTable.h"
 #include "formula/FormulaInstance.h"
 #include "formula/FormulaTranslator.h"
@@ -11,6 +12,7 @@ namespace ostrel {
 
 class FormulaEngine {
  public:
+  FormulaEngine() { addBuiltinFunctions(functions_); }
   // Each instance gets its own runtime, data context, pool and script engine.
   std::unique_ptr<FormulaInstance> create(DrawingContext* drawing) const {
     return std::make_unique<FormulaInstance>(translator_, functions_, drawing);

@@ -227,11 +227,16 @@ void FormulaRuntime::installDataNames(const std::map<std::u16string, double, std
 
 void FormulaRuntime::runLines(std::vector<FormulaLine>& lines) {
   outputs_.clear();
+  lineErrors_.clear();
   for (auto& line : lines) {
     currentLine_ = &line;
     line.values.clear();
-    if (!engine_.runWide(line.script) && traceEnabled())
-      tracef("-> formula line failed: %s at \"%s\"", engine_.error().message.c_str(), engine_.error().context.c_str());
+    if (!engine_.runWide(line.script)) {
+      lineErrors_.push_back(LineError{static_cast<std::size_t>(&line - lines.data()), engine_.error()});
+      if (traceEnabled())
+        tracef("-> formula line failed: %s at \"%s\"", engine_.error().message.c_str(),
+               engine_.error().context.c_str());
+    }
     collectPool();
   }
   currentLine_ = nullptr;

@@ -46,6 +46,12 @@ class FormulaRuntime : public ScriptHost {
   DrawingContext* drawing() const { return drawing_; }
   const FormulaLine* currentLine() const { return currentLine_; }
   const std::vector<Value>& outputs() const { return outputs_; }
+  // The lines of the last run that failed, with the script error of each.
+  struct LineError {
+    std::size_t line = 0;
+    ScriptErrorRecord error;
+  };
+  const std::vector<LineError>& lineErrors() const { return lineErrors_; }
   const SeriesPool& pool() const { return pool_; }
 
  private:
@@ -59,6 +65,7 @@ class FormulaRuntime : public ScriptHost {
   FormulaLine* currentLine_ = nullptr;
   std::map<std::u16string, Value, std::less<>> variables_;
   std::vector<Value> outputs_;
+  std::vector<LineError> lineErrors_;
   std::vector<const float*> referenced_;  // reused by every collect
 };
 

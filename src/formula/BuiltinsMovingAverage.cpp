@@ -1,0 +1,208 @@
+// Moving averages and window statistics.
+#include <cmath>
+#include <vector>
+
+#include "formula/Builtins.h"
+
+namespace ostrel::builtin {
+namespace {
+
+// A scalar first argument comes back unchanged from every function of this file.
+bool passScalar(Args args, Value& out) {
+  if (args[0].isSeries()) return false;
+  out = args[0];
+  return true;
+}
+
+// The mean of the valid values of the full window ending at i, summed in float and
+// divided by N even when some values are INVALID; INVALID before the window is full and
+// for N <= 0.
+float movingAverage(const Series x, std::uint32_t i, int n) {
+  if (n <= 0 || static_cast<std::int64_t>(i) < n - 1) return INVALID;
+  float s = 0;
+  for (std::uint32_t k = i + 1 - static_cast<std::uint32_t>(n); k <= i; ++k)
+    if (x.data[k] != INVALID) s += x.data[k];
+  return toFloat(static_cast<double>(s) / n);
+}
+
+// The recursive smoothing shared by SMA and DMA: bar 0 is X[0] as it is, the first valid
+// value from bar 1 on starts over, INVALID bars stay INVALID.
+template <class Step>
+void smooth(const Series x, Series r, Step step) {
+  if (x.length == 0) return;
+  r.data[0] = x.data[0];
+  bool started = false;
+  for (std::uint32_t i = 1; i < x.length; ++i) {
+    if (x.data[i] == INVALID) {
+      r.data[i] = INVALID;
+    } else if (!started) {
+      r.data[i] = x.data[i];
+      started = true;
+    } else {
+      r.data[i] = toFloat(step(static_cast<double>(r.data[i - 1]), static_cast<double>(x.data[i]), i));
+    }
+  }
+}
+
+}  // namespace
+
+// Simple moving average; a series N is read at each bar. N <= 0 gives INVALID on every bar.
+bool ma(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto period = PerBarCount::of(args[1]);
+  if (!period) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  for (std::uint32_t i = 0; i < x.length; ++i) r.data[i] = movingAverage(x, i, period->at(i));
+  out = Value::series(r);
+  return true;
+}
+
+// EMA, EXPMA and EXPMEMA: starts at the first valid value; after a gap the INVALID
+// previous result is used as a number.
+bool ema(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto n = numberOf(args[1]);
+  if (!n) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  const double keep = *n - 1, divisor = *n + 1;
+  bool started = false;
+  for (std::uint32_t i = 0; i < x.length; ++i) {
+    const float v = x.data[i];
+    if (v == INVALID) {
+      r.data[i] = INVALID;
+    } else if (!started) {
+      r.data[i] = v;
+      started = true;
+    } else {
+      r.data[i] = toFloat((keep * r.data[i - 1] + 2.0 * v) / divisor);
+    }
+  }
+  out = Value::series(r);
+  return true;
+}
+
+// Weighted moving average: ((N-M)·previous + M·X) / N with N and M truncated.
+bool sma(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto n = countOf(args[1]);
+  const auto m = countOf(args[2]);
+  if (!n || !m) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  const double keep = static_cast<double>(*n) - *m, weight = *m, divisor = *n;
+  smooth(x, r, [&](double previous, double v, std::uint32_t) { return (keep * previous + weight * v) / divisor; });
+  out = Value::series(r);
+  return true;
+}
+
+// Dynamic moving average with weight A; a series A is read at each bar without any
+// INVALID test.
+bool dma(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const Series x = args[0].asSeries();
+  if (args[1].isSeries()) {
+    const Series a = args[1].asSeries();
+    const Series r = newSeries(runtime, x.length);
+    r.data[0] = x.data[0];
+    for (std::uint32_t i = 1; i < x.length; ++i) {
+      const double w = i < a.length ? a.data[i] : INVALID;
+      r.data[i] = toFloat((1.0 - w) * r.data[i - 1] + w * x.data[i]);
+    }
+    out = Value::series(r);
+    return true;
+  }
+  const auto a = numberOf(args[1]);
+  if (!a) return false;
+  const Series r = newSeries(runtime, x.length);
+  const double w = *a;
+  smooth(x, r, [&](double previous, double v, std::uint32_t) { return (1.0 - w) * previous + w * v; });
+  out = Value::series(r);
+  return true;
+}
+
+// Sample standard deviation around the moving average; INVALID where the mean is 0 or
+// INVALID or the bar itself is INVALID. The squares are summed in float.
+bool stdDev(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto n = countOf(args[1]);
+  if (!n) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  for (std::uint32_t i = 0; i < x.length; ++i) {
+    const float mean = movingAverage(x, i, *n);
+    if (mean == 0 || mean == INVALID || x.data[i] == INVALID) {
+      r.data[i] = INVALID;
+      continue;
+    }
+    float s = 0;
+    for (std::uint32_t k = i + 1 - static_cast<std::uint32_t>(*n); k <= i; ++k) {
+      const double d = static_cast<double>(x.data[k]) - mean;
+      s = toFloat(s + d * d);
+    }
+    r.data[i] = toFloat(std::sqrt(static_cast<double>(s) / (*n - 1)));
+  }
+  out = Value::series(r);
+  return true;
+}
+
+// Mean absolute deviation; INVALID for the first N bars, everywhere for N <= 1 or more
+// bars than the data hold. Values are taken as they are.
+bool aveDev(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto n = countOf(args[1]);
+  if (!n) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  if (*n <= 1 || x.length < static_cast<std::uint32_t>(*n)) {
+    fillSeries(r, INVALID);
+  } else {
+    const std::uint32_t window = static_cast<std::uint32_t>(*n);
+    for (std::uint32_t i = 0; i < x.length; ++i) {
+      if (i < window) {
+        r.data[i] = INVALID;
+        continue;
+      }
+      float s = 0;
+      for (std::uint32_t k = i + 1 - window; k <= i; ++k) s += x.data[k];
+      const double mean = static_cast<double>(s) / window;
+      double deviation = 0;
+      for (std::uint32_t k = i + 1 - window; k <= i; ++k) deviation += std::fabs(x.data[k] - mean);
+      r.data[i] = toFloat(deviation / window);
+    }
+  }
+  out = Value::series(r);
+  return true;
+}
+
+// Least-squares slope over the N bars ending at i; INVALID values are skipped without
+// taking a coordinate, the divisor stays N.
+bool slope(FormulaRuntime& runtime, Args args, Value& out) {
+  if (passScalar(args, out)) return true;
+  const auto n = countOf(args[1]);
+  if (!n) return false;
+  const Series x = args[0].asSeries();
+  const Series r = newSeries(runtime, x.length);
+  for (std::uint32_t i = 0; i < x.length; ++i) {
+    if (static_cast<std::int64_t>(i) < *n || x.data[i] == INVALID) {
+      r.data[i] = INVALID;
+      continue;
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, coordinate = *n - 1;
+    for (std::int64_t j = i; j > static_cast<std::int64_t>(i) - *n; --j) {
+      const float v = x.data[j];
+      if (v == INVALID) continue;
+      sx += coordinate;
+      sy += v;
+      sxx += coordinate * coordinate;
+      sxy += coordinate * v;
+      coordinate -= 1;
+    }
+    r.data[i] = toFloat((sxy - sx * sy / *n) / (sxx - sx * sx / *n));
+  }
+  out = Value::series(r);
+  return true;
+}
+
+}  // namespace ostrel::builtin
