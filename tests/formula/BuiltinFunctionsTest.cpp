@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formula/FormulaEngine.h"
+#include "formula/FormulaSetSource.h"
 
 namespace ostrel {
 namespace {
@@ -245,6 +247,35 @@ TEST(BuiltinFunctionsTest, WinnerSharesTheChipsBelowThePrice) {
   std::vector<KBar> flat = barsOf({5, 5});
   Evaluation none(flat, smallCapital);
   expectSeries(none.series(u"WINNER(C)"), {0, 0}, "WINNER over flat bars");
+}
+
+// The default formula set calls the built-ins in every way they accept: no line of it may
+// fail over ordinary bars.
+TEST(BuiltinFunctionsTest, EveryDefaultFormulaRunsWithoutAScriptError) {
+  const auto directory = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas";
+  std::string error;
+  auto set = loadFormulaSet(directory.string(), &error);
+  ASSERT_TRUE(set) << error;
+  std::vector<KBar> bars(300);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const float open = 10.0f + static_cast<float>(i % 17) * 0.3f;
+    bars[i] = KBar{kFirstBarTime + static_cast<std::int32_t>(i) * 86400, open, open + 0.5f, open - 0.4f,
+                   open + (i % 3 ? 0.2f : -0.2f), 1000.0f + static_cast<float>(i), 1.2e4f};
+  }
+  FormulaData data;
+  data.bars = &bars;
+  FormulaEngine engine;
+  for (const auto& group : set->groups) {
+    for (const auto& definition : group.formulas) {
+      auto instance = engine.create(nullptr);
+      ASSERT_TRUE(instance->bind(definition)) << narrow(definition.name);
+      instance->setData(data, 0, static_cast<int>(bars.size()) - 1);
+      ASSERT_TRUE(instance->compute()) << narrow(definition.name);
+      for (const auto& failed : instance->runtime().lineErrors())
+        ADD_FAILURE() << narrow(definition.name) << " line " << failed.line << ": " << failed.error.message << " at \""
+                      << failed.error.context << "\"";
+    }
+  }
 }
 
 }  // namespace
