@@ -26,21 +26,8 @@ void sortByDate(std::vector<ExRightsRecord>& list) {
 StockId stockOfHeader(const std::uint8_t* record) {
   std::uint16_t letters;
   std::memcpy(&letters, record + 4, 2);
-  StockId id = 0;
-  for (std::size_t i = 6; i < sizeof(ExRightsRecord); ++i) {
-    char c = static_cast<char>(record[i]);
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      break;
-    }
-    id = (id << 4) | static_cast<StockId>(digit);
-  }
+  StockId id = hexPrefixValue(std::string_view(reinterpret_cast<const char*>(record) + 6,
+                                               sizeof(ExRightsRecord) - 6));
   id &= kCodeMask;
   if (letters == kLettersSB) return id + 0x2000000;
   if (letters == kLettersSZ) return id + 0x1000000;

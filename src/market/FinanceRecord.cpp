@@ -1,7 +1,5 @@
 #include "market/FinanceRecord.h"
 
-#include <cstdlib>
-
 namespace ostrel {
 
 std::uint16_t FinanceRecord::marketLetters() const {
@@ -24,7 +22,7 @@ std::int32_t FinanceRecord::reportDate() const {
 }
 
 StockId FinanceRecord::stockId() const {
-  StockId id = static_cast<StockId>(std::strtoul(code().c_str(), nullptr, 16)) & kCodeMask;
+  StockId id = hexPrefixValue(code()) & kCodeMask;
   switch (marketLetters()) {
     case kLettersSZ: return id + 0x1000000;
     case kLettersSB: return id + 0x2000000;

@@ -5,23 +5,33 @@
 
 namespace ostrel {
 
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::uint32_t hexPrefixValue(std::string_view text) {
+  std::uint32_t value = 0;
+  for (char c : text) {
+    int digit = hexDigit(c);
+    if (digit < 0) break;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
 std::optional<StockId> makeStockId(Market market, std::string_view code) {
   if (code.size() != 6) return std::nullopt;
-  std::uint32_t nibbles = 0;
   for (char c : code) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
-    nibbles = (nibbles << 4) | static_cast<std::uint32_t>(digit);
+    if (hexDigit(c) < 0) return std::nullopt;
   }
-  return makeStockId(market, nibbles);
+  return makeStockId(market, hexPrefixValue(code));
 }
 
 std::optional<StockId> parseStockCode(std::string_view text) {

@@ -28,6 +28,10 @@ constexpr StockId makeStockId(Market market, std::uint32_t codeNibbles) {
 // text is not six hexadecimal characters.
 std::optional<StockId> makeStockId(Market market, std::string_view code);
 
+// The value of the hexadecimal digits at the start of text, stopping at the first other
+// character (as codes are stored in the download headers and finance records).
+std::uint32_t hexPrefixValue(std::string_view text);
+
 // Parses what a user types for a stock: "SH600000", "sz000001" or a bare six-character
 // code, whose market follows the usual numbering (6, 9 and 1A/1B/1C to Shanghai, else
 // Shenzhen).

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "FakeDataSource.h"
 #include "market/BlockDirectory.h"
 #include "market/BlockManager.h"
 #include "market/DataFile.h"
@@ -18,28 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every synchronous request with one payload (or fails without one).
-class OnePayloadSource : public DataSource {
- public:
-  explicit OnePayloadSource(std::optional<ByteBuffer> payload) : payload_(std::move(payload)) {}
-  bool request(std::uint16_t code, std::uint32_t, std::uint32_t begin, std::uint32_t, ByteBuffer& target) override {
-    lastCode = code;
-    lastBegin = begin;
-    if (!payload_) return false;
-    target = *payload_;
-    return true;
-  }
-  bool queueRequest(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, CompletionCallback cb,
-                    void* user) override {
-    cb(0, user, nullptr, false);
-    return true;
-  }
-  std::uint16_t lastCode = 0;
-  std::uint32_t lastBegin = 0;
-
- private:
-  std::optional<ByteBuffer> payload_;
-};
+using testing::FakeDataSource;
 
 class CompanyDataTest : public ::testing::Test {
  protected:
@@ -87,9 +67,10 @@ TEST_F(CompanyDataTest, FinanceMergeSaveLoadAndBadMagic) {
   {
     FinanceManager manager;
     manager.load(path("finance.fin"));  // absent
-    OnePayloadSource source(payload);
+    FakeDataSource source;
+    source.syncReply = payload;
     ASSERT_TRUE(manager.update(source));
-    EXPECT_EQ(source.lastCode, REQ_FINANCE);
+    EXPECT_EQ(source.syncRequests.back().code, REQ_FINANCE);
     EXPECT_EQ(manager.size(), 2u);
     auto record = manager.recordOf(0x1000001);
     ASSERT_TRUE(record);
@@ -142,7 +123,8 @@ ByteBuffer blockPayload() {
 TEST_F(CompanyDataTest, BlocksDownloadStoreAndIndex) {
   BlockManager manager;
   EXPECT_FALSE(manager.load(path("groups.blk")));
-  OnePayloadSource source(blockPayload());
+  FakeDataSource source;
+  source.syncReply = blockPayload();
   ASSERT_TRUE(manager.update(source));
   auto stored = readWholeFile(path("groups.blk"));
   ASSERT_TRUE(stored);
@@ -169,9 +151,9 @@ TEST_F(CompanyDataTest, BlocksDownloadStoreAndIndex) {
   EXPECT_TRUE(directory.acquire().blocks.empty());
   directory.release();
 
-  OnePayloadSource failing(std::nullopt);
+  FakeDataSource failing;
   EXPECT_FALSE(manager.update(failing));
-  EXPECT_EQ(failing.lastBegin, 20u);
+  EXPECT_EQ(failing.syncRequests.back().begin, 20u);
 }
 
 TEST_F(CompanyDataTest, UserStocksFileRoundTrip) {

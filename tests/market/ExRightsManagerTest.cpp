@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FakeDataSource.h"
 #include "market/DataFile.h"
 
 namespace ostrel {
@@ -107,27 +108,6 @@ TEST_F(ExRightsManagerTest, LoadEdgeCases) {
   EXPECT_EQ(list.size(), 1u);
 }
 
-// Serves a fixed payload or fails.
-class FixedSource : public DataSource {
- public:
-  explicit FixedSource(const ByteBuffer* payload) : payload_(payload) {}
-  bool request(std::uint16_t, std::uint32_t, std::uint32_t begin, std::uint32_t, ByteBuffer& target) override {
-    askedBegin = begin;
-    if (!payload_) return false;
-    target = *payload_;
-    return true;
-  }
-  bool queueRequest(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, CompletionCallback cb,
-                    void* user) override {
-    cb(0, user, nullptr, false);
-    return true;
-  }
-  std::uint32_t askedBegin = 0;
-
- private:
-  const ByteBuffer* payload_;
-};
-
 TEST_F(ExRightsManagerTest, FailedUpdateKeepsWhatWasLoaded) {
   ByteBuffer payload;
   putU32(payload, 10);
@@ -135,11 +115,12 @@ TEST_F(ExRightsManagerTest, FailedUpdateKeepsWhatWasLoaded) {
   putHeader(payload, "SH", "600000");
   putRecord(payload, {1300000000, 1, 0, 0, 0});
   ExRightsManager manager;
-  FixedSource good(&payload);
+  testing::FakeDataSource good;
+  good.syncReply = payload;
   EXPECT_TRUE(manager.update(good));
-  FixedSource failing(nullptr);
+  testing::FakeDataSource failing;
   EXPECT_TRUE(manager.update(failing));
-  EXPECT_EQ(failing.askedBegin, 20u);  // asks from the end of the last reply
+  EXPECT_EQ(failing.syncRequests.back().begin, 20u);  // asks from the end of the last reply
   EXPECT_EQ(manager.stockCount(), 1u);
   manager.save(path_);
 }
