@@ -1,0 +1,108 @@
+#include "app/AppRun.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+
+#include "app/KLineWindow.h"
+#include "app/StartupDialog.h"
+#include "formula/FormulaEngine.h"
+#include "formula/FormulaLibrary.h"
+#include "market/DataPaths.h"
+#include "market/GapAdjustSettings.h"
+#include "market/MarketDataStore.h"
+#include "market/SkinDirectory.h"
+#include "net/QuoteService.h"
+#include "net/StartupSync.h"
+#include "platform/ProcessObjects.h"
+#include "platform/SessionValues.h"
+#include "platform/qt/ImageCache.h"
+#include "views/ChartSettings.h"
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kFailureText = "下载或加载数据失败，是否退出程序";
+constexpr const char* kFailureTitle = "提示";
+
+enum class StartupOutcome { Ready, Quit };
+
+// The start-up window until the database is usable or the user gives up. A failed
+// sequence asks whether to quit: Yes quits, No shows the start-up window again with a
+// fresh store and quote service, so that the port probe runs again.
+StartupOutcome runStartup(const std::vector<std::uint16_t>& ports, std::unique_ptr<StartupThread>& thread) {
+  for (;;) {
+    StartupDialog dialog(ports);
+    dialog.begin();
+    dialog.show();
+    dialog.exec();
+    if (dialog.succeeded()) {
+      thread = dialog.takeThread();
+      return StartupOutcome::Ready;
+    }
+    const bool cancelled = dialog.cancelRequested();
+    std::unique_ptr<StartupThread> finished = dialog.takeThread();
+    stopStartupThread(finished);
+    if (cancelled) return StartupOutcome::Quit;
+    auto answer = QMessageBox::question(nullptr, QString::fromUtf8(kFailureTitle), QString::fromUtf8(kFailureText),
+                                        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::No) return StartupOutcome::Quit;
+    QuoteService::destroy();
+    MarketDataStore::destroy();
+  }
+}
+
+std::string contentBase() {
+  std::string base = webBaseUrl();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+bool prepareSession(const AppOptions& options) {
+  if (!options.dataDir.empty()) setDataRoot(options.dataDir);
+  if (!options.host.empty()) setQuoteServerHost(options.host);
+  return ensureDataDirectories();
+}
+
+std::vector<std::uint16_t> quotePortsOf(const AppOptions& options) {
+  if (options.port > 0) return {static_cast<std::uint16_t>(options.port)};
+  return kQuotePorts;
+}
+
+int runApp(const AppOptions& options, QApplication& app) {
+  // The process-wide objects the windows use, made before the first window.
+  GapAdjustSettings::instance();
+  ImageCache* images = ImageCache::instance();
+  SkinDirectory::instance();
+  FormulaLibrary* library = formulaLibrary();
+  ChartSettings::instance();
+  FormulaEngine engine;
+
+  int result = 0;
+  std::unique_ptr<StartupThread> background;
+  if (runStartup(quotePortsOf(options), background) == StartupOutcome::Ready) {
+    KLineServices services;
+    services.engine = &engine;
+    services.library = library;
+    services.images = images;
+    services.paneConfigPath = paneLayoutPath();
+    services.contentBase = contentBase();
+    auto window = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
+    window->show();
+    result = app.exec();
+    // Teardown: polling and notifications stop, the background downloads end, the quote
+    // service goes, then the store, which writes every dirty file.
+    window->detach();
+    stopStartupThread(background);
+    QuoteService::destroy();
+    window.reset();
+  }
+  QuoteService::destroy();
+  MarketDataStore::destroy();
+  destroyProcessObjects();
+  return result;
+}
+
+}  // namespace ostrel

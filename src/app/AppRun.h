@@ -1,0 +1,27 @@
+#pragma once
+// The run of the program: the process-wide objects, the start-up window (again after a
+// failure the user chose to retry), the K-line window, and the teardown in its fixed
+// order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QApplication;
+
+namespace ostrel {
+
+struct AppOptions {
+  std::string dataDir;  // empty: the data directory next to the program
+  std::string host;     // empty: the built-in quote-server address
+  int port = 0;         // 0: probe the usual ports
+};
+
+// Prepares the data directory and the session values; false when the data directory
+// cannot be made.
+bool prepareSession(const AppOptions& options);
+std::vector<std::uint16_t> quotePortsOf(const AppOptions& options);
+
+// Shows the windows and runs the event loop; the program's exit code.
+int runApp(const AppOptions& options, QApplication& app);
+
+}  // namespace ostrel

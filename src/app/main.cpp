@@ -1,0 +1,25 @@
+// ostrel: the desktop client.
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <cstdio>
+
+#include "app/AppRun.h"
+
+int main(int argc, char** argv) {
+  ostrel::AppOptions options;
+  CLI::App cli{"Ostrel desktop client"};
+  cli.add_option("--data-dir", options.dataDir, "data directory (default: hqdata next to the program)");
+  cli.add_option("--host", options.host, "quote server IPv4 address");
+  cli.add_option("--port", options.port, "quote server port (default: probe 443, 22, 50002)")
+      ->check(CLI::Range(1, 65535));
+  // Qt takes its own options (-platform and the like) from what CLI11 leaves.
+  cli.allow_extras();
+  CLI11_PARSE(cli, argc, argv);
+
+  QApplication app(argc, argv);
+  if (!ostrel::prepareSession(options)) {
+    std::fprintf(stderr, "ostrel: cannot create the data directories under %s\n", options.dataDir.c_str());
+    return 2;
+  }
+  return ostrel::runApp(options, app);
+}

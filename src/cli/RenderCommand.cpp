@@ -1,0 +1,184 @@
+// ostrel-cli render: paints a view of a stock from a data directory into a PNG, headless,
+// through the same view and raster canvas as the window.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "cli/Commands.h"
+#include "formula/FormulaEngine.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/StoredFormulaSet.h"
+#include "market/DataPaths.h"
+#include "market/MarketDataStore.h"
+#include "platform/ProcessObjects.h"
+#include "platform/qt/ImageCache.h"
+#include "platform/qt/QtCanvas.h"
+#include "views/ChartSettings.h"
+#include "views/KLineView.h"
+#include "views/StoreKLineProvider.h"
+
+namespace ostrel::cli {
+namespace {
+
+struct RenderOptions {
+  std::string dataDir;
+  std::string stock;
+  std::string view = "kline";
+  int period = static_cast<int>(KPeriod::Day);
+  int adjust = static_cast<int>(AdjustMode::None);
+  int panes = -1;  // -1: as techwin.conf (or the default) has it
+  int cursor = -1;
+  std::string size = "1200x700";
+  std::string out;
+};
+
+std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
+  constexpr int kMaxSide = 8192;
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return std::nullopt;
+  return std::pair{w, h};
+}
+
+// The id of a code as the code list knows it ("600000"), or with market letters
+// ("SZ000001"), which tell apart the codes the two markets share.
+StockId stockOf(CodeList& list, const std::string& text) {
+  if (StockId id = list.idOfCode(text); id != 0) return id;
+  if (auto id = parseStockCode(text); id && list.nameOf(*id).size() > 0) return *id;
+  return 0;
+}
+
+// The view reads the pane set from techwin.conf and writes it back when it goes; a render
+// works on a copy so that it leaves the data directory as it was.
+std::string paneConfigCopy() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path copy = fs::temp_directory_path(ec) / ("ostrel-render-" + std::to_string(getpid()) + ".conf");
+  fs::remove(copy, ec);
+  if (fs::exists(paneLayoutPath(), ec)) fs::copy_file(paneLayoutPath(), copy, ec);
+  return copy.string();
+}
+
+// Moves the cursor to index with the arrow keys, as a user would.
+bool placeCursor(KLineView& view, int index) {
+  if (index < 0) return true;
+  if (index >= static_cast<int>(view.barCount())) return false;
+  view.keyDown(ChartKey::Left, {});
+  for (int at = view.visibleRange().cursor; at != index; at = view.visibleRange().cursor) {
+    view.keyDown(at > index ? ChartKey::Left : ChartKey::Right, {});
+    if (view.visibleRange().cursor == at) return false;
+  }
+  return true;
+}
+
+int renderKLine(const RenderOptions& options, int width, int height) {
+  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+  if (!store.codeList().load(codeListPath())) {
+    std::fprintf(stderr, "render: no code list in %s\n", options.dataDir.c_str());
+    return 1;
+  }
+  const StockId id = stockOf(store.codeList(), options.stock);
+  if (id == 0 || !store.selectId(id)) {
+    std::fprintf(stderr, "render: \"%s\" is not in the code list\n", options.stock.c_str());
+    return 1;
+  }
+  store.loadFinance();
+  store.loadExRights();
+  store.setFormulaSet(std::make_unique<StoredFormulaSet>());
+  if (!store.loadFormulas()) std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", options.dataDir.c_str());
+
+  ChartSettings& settings = *ChartSettings::instance();
+  settings.setPeriod(options.period);
+  settings.setAdjustMode(options.adjust);
+  StoreKLineProvider provider(store);
+  FormulaEngine engine;
+  KLineServices services;
+  services.data = &provider;
+  services.engine = &engine;
+  services.library = formulaLibrary();
+  services.images = ImageCache::instance();
+  services.paneConfigPath = paneConfigCopy();
+
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  int exitCode = 0;
+  {
+    KLineView view(services, nullptr);
+    if (options.panes >= 0) view.setPaneCount(options.panes);
+    const Rect client{0, 0, width, height};
+    {
+      // A first paint lays the view out, so that the cursor lands where the keys put it.
+      QImage scratch(width, height, QImage::Format_RGB32);
+      QPainter painter(&scratch);
+      QtCanvas canvas(painter);
+      view.draw(canvas, client);
+    }
+    if (!placeCursor(view, options.cursor)) {
+      std::fprintf(stderr, "render: --cursor %d is outside the %zu bars\n", options.cursor, view.barCount());
+      exitCode = 2;
+    } else {
+      QPainter painter(&image);
+      QtCanvas canvas(painter);
+      view.draw(canvas, client);
+      painter.end();
+      if (!image.save(QString::fromStdString(options.out), "PNG")) {
+        std::fprintf(stderr, "render: cannot write %s\n", options.out.c_str());
+        exitCode = 1;
+      } else {
+        std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.barCount(), codeText(id).c_str(), width,
+                    height);
+      }
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove(services.paneConfigPath, ec);
+  return exitCode;
+}
+
+int runRender(const RenderOptions& options) {
+  auto size = parseSize(options.size);
+  if (!size) {
+    std::fprintf(stderr, "render: --size wants WIDTHxHEIGHT, e.g. 1200x700\n");
+    return 2;
+  }
+  setDataRoot(options.dataDir);
+  // Headless whatever the environment says: fonts and images need a GUI application.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "ostrel-cli";
+  static char* argv[] = {name, nullptr};
+  int exitCode;
+  {
+    QGuiApplication app(argc, argv);
+    exitCode = renderKLine(options, size->first, size->second);
+    destroyProcessObjects();
+  }
+  return exitCode;
+}
+
+void addRenderCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* render = app.add_subcommand("render", "paint a view of a stock into a PNG");
+  render->add_option("--data-dir", options->dataDir, "data directory")->required();
+  render->add_option("--stock", options->stock, "stock code, e.g. 600000 or SZ000001")->required();
+  render->add_option("--view", options->view, "the view to paint")->check(CLI::IsMember({"kline"}));
+  render->add_option("--period", options->period, "1 5-minute ... 6 daily ... 10 yearly")->check(CLI::Range(1, 10));
+  render->add_option("--adjust", options->adjust, "1 none, 2 backward, 3 forward")->check(CLI::Range(1, 3));
+  render->add_option("--panes", options->panes, "indicator panes")->check(CLI::Range(0, kMaxPanes));
+  render->add_option("--cursor", options->cursor, "bar index under the cross-hair")->check(CLI::NonNegativeNumber);
+  render->add_option("--size", options->size, "image size WIDTHxHEIGHT");
+  render->add_option("--out", options->out, "PNG file to write")->required();
+  render->callback([options, &exitCode] { exitCode = runRender(*options); });
+}
+
+}  // namespace
+
+[[maybe_unused]] const bool renderRegistered = registerCommand(&addRenderCommand);
+
+}  // namespace ostrel::cli

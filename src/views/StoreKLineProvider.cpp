@@ -1,0 +1,61 @@
+#include "views/StoreKLineProvider.h"
+
+#include "market/Aggregation.h"
+#include "market/GapAdjustSettings.h"
+#include "market/PriceAdjustment.h"
+#include "platform/TextCodec.h"
+
+namespace ostrel {
+
+void applyAdjustment(BarSeries& base, const std::vector<ExRightsRecord>* events, AdjustMode mode) {
+  if (base.adjusted()) base.restoreOriginals();
+  if (mode == AdjustMode::None || events == nullptr) return;
+  std::vector<KBar> traded = base.bars();
+  if (traded.empty()) return;
+  const GapAdjustSettings& settings = *GapAdjustSettings::instance();
+  const GapRule gap{settings.startDate(), static_cast<float>(settings.gapPercent()) / 100.0f};
+  base.setAdjustedBars(mode == AdjustMode::Backward ? adjustBackward(traded, *events, gap)
+                                                    : adjustForward(traded, *events, gap),
+                       mode);
+}
+
+StockId StoreKLineProvider::currentId() { return store_.currentId(); }
+
+std::string StoreKLineProvider::stockName() { return gbkToUtf8(store_.codeList().nameOf(store_.currentId())); }
+
+float StoreKLineProvider::circulatingShares() {
+  auto record = store_.finance().recordOf(store_.currentId());
+  return record ? record->floatAt(FinanceRecord::kCirculatingShares) : 0.0f;
+}
+
+std::vector<KBar> StoreKLineProvider::bars(int period, AdjustMode mode) {
+  StockCache* copy = store_.viewCopy(period);
+  if (copy == nullptr) return {};
+  copy->setPeriod(period);
+  BarSeries& base = isMinutePeriod(period) ? copy->min5() : copy->daily();
+  // Today's bars from the latest quote or ticks; both replace what they built before.
+  if (isMinutePeriod(period)) copy->applyLiveTicks(copy->ticks().ticks());
+  else copy->applyLiveQuote(copy->ticks().snapshot());
+  std::vector<ExRightsRecord> events;
+  bool hasEvents = store_.exRights().eventsOf(copy->id(), events);
+  applyAdjustment(base, hasEvents ? &events : nullptr, mode);
+  return copy->series(period).bars();
+}
+
+std::vector<ExRightsRecord> StoreKLineProvider::exRights() {
+  std::vector<ExRightsRecord> events;
+  store_.exRights().eventsOf(store_.currentId(), events);
+  return events;
+}
+
+void StoreKLineProvider::requestData(std::uint32_t flags, bool earlier) { store_.requestData(flags, earlier); }
+
+void StoreKLineProvider::refresh(SeriesKind kind) { store_.refreshViewCopy(kind); }
+
+bool StoreKLineProvider::previousStock() { return store_.previous(); }
+
+bool StoreKLineProvider::nextStock() { return store_.next(); }
+
+bool StoreKLineProvider::backStock() { return store_.back(); }
+
+}  // namespace ostrel

@@ -1,0 +1,35 @@
+#pragma once
+// The K-line view's data over the market data store: the view copy of the current stock,
+// with today's live bar and the chosen adjustment applied before the bars of a period are
+// handed out.
+#include "market/MarketDataStore.h"
+#include "views/KLineDataProvider.h"
+
+namespace ostrel {
+
+class StoreKLineProvider : public KLineDataProvider {
+ public:
+  explicit StoreKLineProvider(MarketDataStore& store) : store_(store) {}
+
+  StockId currentId() override;
+  std::string stockName() override;
+  float circulatingShares() override;
+  // Re-applies the live update and the adjustment every time, because taking in new bars
+  // gives a series its traded bars back.
+  std::vector<KBar> bars(int period, AdjustMode mode) override;
+  std::vector<ExRightsRecord> exRights() override;
+  void requestData(std::uint32_t flags, bool earlier) override;
+  void refresh(SeriesKind kind) override;
+  bool previousStock() override;
+  bool nextStock() override;
+  bool backStock() override;
+
+ private:
+  MarketDataStore& store_;
+};
+
+// Puts the adjusted bars of mode into a base series (daily or five-minute), or its traded
+// bars back for mode None or a stock without events; the gap rule is read at the call.
+void applyAdjustment(BarSeries& base, const std::vector<ExRightsRecord>* events, AdjustMode mode);
+
+}  // namespace ostrel
