@@ -13,8 +13,6 @@ namespace ostrel::builtin {
 
 using Args = std::span<const Value>;
 
-inline bool isInvalid(double v) { return v == static_cast<double>(INVALID); }
-
 // A scalar read as a number: an integer as it is, any other scalar as its real value.
 // Nothing for a series or a value without a numeric reading.
 inline std::optional<double> numberOf(const Value& v) {

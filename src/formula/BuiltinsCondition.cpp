@@ -1,6 +1,7 @@
 // References, conditions and signals: REF, NOT, IF, IFN, CROSS, UPNDAY, DOWNNDAY, FILTER,
 // BARSLAST and BACKSET. True is any non-zero value, INVALID included, unless a function
 // tests for INVALID itself.
+#include <algorithm>
 #include <cmath>
 
 #include "formula/Builtins.h"
@@ -130,7 +131,7 @@ bool cross(FormulaRuntime& runtime, Args args, Value& out) {
   }
   const std::uint32_t length = a.isSeries() ? a.asSeries().length : b.asSeries().length;
   const Series r = newSeries(runtime, length);
-  r.data[0] = 0;
+  if (length > 0) r.data[0] = 0;
   if (a.isSeries() && b.isSeries()) {
     const Series x = a.asSeries(), y = b.asSeries();
     for (std::uint32_t i = 1; i < length; ++i) {

@@ -1,6 +1,5 @@
 // Moving averages and window statistics.
 #include <cmath>
-#include <vector>
 
 #include "formula/Builtins.h"
 
@@ -30,17 +29,18 @@ float movingAverage(const Series x, std::uint32_t i, int n) {
 template <class Step>
 void smooth(const Series x, Series r, Step step) {
   if (x.length == 0) return;
-  r.data[0] = x.data[0];
+  float previous = r.data[0] = x.data[0];
   bool started = false;
   for (std::uint32_t i = 1; i < x.length; ++i) {
     if (x.data[i] == INVALID) {
-      r.data[i] = INVALID;
+      previous = INVALID;
     } else if (!started) {
-      r.data[i] = x.data[i];
+      previous = x.data[i];
       started = true;
     } else {
-      r.data[i] = toFloat(step(static_cast<double>(r.data[i - 1]), static_cast<double>(x.data[i]), i));
+      previous = toFloat(step(static_cast<double>(previous), static_cast<double>(x.data[i]), i));
     }
+    r.data[i] = previous;
   }
 }
 
@@ -68,16 +68,18 @@ bool ema(FormulaRuntime& runtime, Args args, Value& out) {
   const Series r = newSeries(runtime, x.length);
   const double keep = *n - 1, divisor = *n + 1;
   bool started = false;
+  float previous = INVALID;
   for (std::uint32_t i = 0; i < x.length; ++i) {
     const float v = x.data[i];
     if (v == INVALID) {
-      r.data[i] = INVALID;
+      previous = INVALID;
     } else if (!started) {
-      r.data[i] = v;
+      previous = v;
       started = true;
     } else {
-      r.data[i] = toFloat((keep * r.data[i - 1] + 2.0 * v) / divisor);
+      previous = toFloat((keep * previous + 2.0 * v) / divisor);
     }
+    r.data[i] = previous;
   }
   out = Value::series(r);
   return true;
