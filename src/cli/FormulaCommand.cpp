@@ -15,9 +15,7 @@
 #include "market/DataPaths.h"
 #include "market/ExRightsManager.h"
 #include "market/FinanceManager.h"
-#include "market/GapAdjustSettings.h"
 #include "market/MarketTime.h"
-#include "market/PriceAdjustment.h"
 #include "market/QuoteTable.h"
 #include "market/StockCache.h"
 #include "platform/ProcessObjects.h"
@@ -39,8 +37,6 @@ struct FormulaOptions {
   std::vector<std::string> parameters;
 };
 
-bool isMinutePeriod(int period) { return period >= static_cast<int>(KPeriod::Min5) && period <= static_cast<int>(KPeriod::Min60); }
-
 // Rescales the base series of the period around the stock's ex-rights events; a stock
 // without events keeps its traded prices.
 void applyAdjustment(StockCache& cache, int period, AdjustMode mode) {
@@ -48,14 +44,7 @@ void applyAdjustment(StockCache& cache, int period, AdjustMode mode) {
   ExRightsManager exRights;
   exRights.load(exRightsPath());
   std::vector<ExRightsRecord> events;
-  if (!exRights.eventsOf(cache.id(), events)) return;
-  GapAdjustSettings& settings = *GapAdjustSettings::instance();
-  const GapRule gap{settings.startDate(), static_cast<float>(settings.gapPercent()) / 100.0f};
-  BarSeries& base = isMinutePeriod(period) ? cache.min5() : cache.daily();
-  const std::vector<KBar> traded = base.bars();
-  base.setAdjustedBars(mode == AdjustMode::Backward ? adjustBackward(traded, events, gap)
-                                                    : adjustForward(traded, events, gap),
-                       mode);
+  if (exRights.eventsOf(cache.id(), events)) cache.applyAdjustment(period, events, mode);
 }
 
 // The formula of the stored set with that name.

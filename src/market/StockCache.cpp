@@ -5,6 +5,8 @@
 
 #include "market/Aggregation.h"
 #include "market/DataPaths.h"
+#include "market/GapAdjustSettings.h"
+#include "market/PriceAdjustment.h"
 
 namespace ostrel {
 namespace {
@@ -213,6 +215,19 @@ bool StockCache::applyLiveQuote(const QuoteSnapshot& quote) {
   if (!daily_.applyQuote(quote)) return false;
   series(period());
   return true;
+}
+
+void StockCache::applyAdjustment(int period, const std::vector<ExRightsRecord>& events, AdjustMode mode) {
+  BarSeries& base = isMinutePeriod(period) ? min5_ : daily_;
+  if (base.adjusted()) base.restoreOriginals();
+  if (mode == AdjustMode::None) return;
+  const std::vector<KBar> traded = base.bars();
+  if (traded.empty()) return;
+  const GapAdjustSettings& settings = *GapAdjustSettings::instance();
+  const GapRule gap{settings.startDate(), static_cast<float>(settings.gapPercent()) / 100.0f};
+  base.setAdjustedBars(mode == AdjustMode::Backward ? adjustBackward(traded, events, gap)
+                                                    : adjustForward(traded, events, gap),
+                       mode);
 }
 
 bool StockCache::applyLiveTicks(const std::vector<TickRecord>& ticks) {

@@ -85,6 +85,10 @@ class StockCache {
   // today's five-minute bars from ticks (periods 1-5); the derived series of the current
   // period is rebuilt.
   bool applyLiveQuote(const QuoteSnapshot& quote);
+  // Rescales the base series of the period (five-minute for periods 1-5, else daily)
+  // around the events, with the gap settings of the moment; None restores the traded
+  // bars. An empty series is left as it is. The derived series follow on next use.
+  void applyAdjustment(int period, const std::vector<ExRightsRecord>& events, AdjustMode mode);
   bool applyLiveTicks(const std::vector<TickRecord>& ticks);
 
   // Waits while a base series has a request pending (checking every 50 ms, 40 times).

@@ -1,23 +1,9 @@
 #include "views/StoreKLineProvider.h"
 
 #include "market/Aggregation.h"
-#include "market/GapAdjustSettings.h"
-#include "market/PriceAdjustment.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel {
-
-void applyAdjustment(BarSeries& base, const std::vector<ExRightsRecord>* events, AdjustMode mode) {
-  if (base.adjusted()) base.restoreOriginals();
-  if (mode == AdjustMode::None || events == nullptr) return;
-  std::vector<KBar> traded = base.bars();
-  if (traded.empty()) return;
-  const GapAdjustSettings& settings = *GapAdjustSettings::instance();
-  const GapRule gap{settings.startDate(), static_cast<float>(settings.gapPercent()) / 100.0f};
-  base.setAdjustedBars(mode == AdjustMode::Backward ? adjustBackward(traded, *events, gap)
-                                                    : adjustForward(traded, *events, gap),
-                       mode);
-}
 
 StockId StoreKLineProvider::currentId() { return store_.currentId(); }
 
@@ -32,13 +18,12 @@ std::vector<KBar> StoreKLineProvider::bars(int period, AdjustMode mode) {
   StockCache* copy = store_.viewCopy(period);
   if (copy == nullptr) return {};
   copy->setPeriod(period);
-  BarSeries& base = isMinutePeriod(period) ? copy->min5() : copy->daily();
   // Today's bars from the latest quote or ticks; both replace what they built before.
   if (isMinutePeriod(period)) copy->applyLiveTicks(copy->ticks().ticks());
   else copy->applyLiveQuote(copy->ticks().snapshot());
   std::vector<ExRightsRecord> events;
   bool hasEvents = store_.exRights().eventsOf(copy->id(), events);
-  applyAdjustment(base, hasEvents ? &events : nullptr, mode);
+  copy->applyAdjustment(period, events, hasEvents ? mode : AdjustMode::None);
   return copy->series(period).bars();
 }
 

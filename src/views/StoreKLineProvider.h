@@ -28,8 +28,5 @@ class StoreKLineProvider : public KLineDataProvider {
   MarketDataStore& store_;
 };
 
-// Puts the adjusted bars of mode into a base series (daily or five-minute), or its traded
-// bars back for mode None or a stock without events; the gap rule is read at the call.
-void applyAdjustment(BarSeries& base, const std::vector<ExRightsRecord>* events, AdjustMode mode);
 
 }  // namespace ostrel

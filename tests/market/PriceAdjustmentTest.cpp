@@ -4,6 +4,7 @@
 
 #include "market/GapAdjustSettings.h"
 #include "market/MarketTime.h"
+#include "market/StockCache.h"
 
 namespace ostrel {
 namespace {
@@ -93,6 +94,36 @@ TEST(PriceAdjustment, TwoEventsBetweenTheSameBarsAreSpreadOut) {
   auto backward = adjustBackward(traded, events, GapRule{0, 0.11f});
   EXPECT_FLOAT_EQ(backward[1].close, 10 / 0.95f);
   EXPECT_FLOAT_EQ(backward[2].close, 10 / 0.95f / 0.95f);
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(PriceAdjustment, SwitchingModesOnACacheRestoresTheTradedBars) {
+  StockCache cache(0x600000, nullptr, nullptr);
+  const std::vector<KBar> traded = {bar(day(2010, 2, 26), 19.5f, 20), bar(day(2010, 3, 1), 10, 10.2f),
+                                    bar(day(2010, 3, 2), 10.2f, 10.4f)};
+  cache.daily().assign(traded);
+  const std::vector<ExRightsRecord> events = {event(day(2010, 3, 1), 1.0f, 0, 0, 0)};
+  cache.applyAdjustment(6, events, AdjustMode::Backward);
+  EXPECT_FLOAT_EQ(cache.daily().bars()[2].close, 20.8f);
+  EXPECT_FLOAT_EQ(cache.series(7).bars().back().close, 20.8f);  // the weekly bars follow
+  cache.applyAdjustment(6, events, AdjustMode::Forward);
+  EXPECT_FLOAT_EQ(cache.daily().bars()[0].close, 10.0f);
+  EXPECT_FLOAT_EQ(cache.daily().bars()[2].close, 10.4f);
+  cache.applyAdjustment(6, events, AdjustMode::None);
+  const auto restored = cache.daily().bars();
+  ASSERT_EQ(restored.size(), traded.size());
+  for (std::size_t i = 0; i < traded.size(); ++i) {
+    EXPECT_EQ(restored[i].close, traded[i].close);
+    EXPECT_EQ(restored[i].volume, traded[i].volume);
+  }
+  StockCache empty(0x600001, nullptr, nullptr);
+  empty.applyAdjustment(6, events, AdjustMode::Forward);
+  EXPECT_FALSE(empty.daily().adjusted());
 }
 
 }  // namespace
