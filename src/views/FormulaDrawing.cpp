@@ -144,6 +144,40 @@ Color defaultLineColour(int counter, Color previous) {
   return slot < 7 ? Color::fromColorRef(kDefaultColours[slot]) : previous;
 }
 
+namespace {
+
+bool isDrawnKind(const std::u16string& kind) {
+  return kind == u"DRAWBASELINE" || kind == u"DRAWLINE" || kind == u"STICKLINE" || kind == u"DRAWTEXT" ||
+         kind == u"DRAWICON" || kind == u"DRAWBAND";
+}
+
+// Gives a drawn line its pen: attributes over a plain pen of width 1, the next default
+// colour when no attribute colours it.
+void preparePen(const FormulaLine& line, LinePen& pen, int& defaultCounter) {
+  pen.width = 1;
+  pen.style = DrawStyle::Plain;
+  pen.draw = true;
+  int coloursBefore = pen.colourCount;
+  for (const auto& attribute : line.attributes) applyLineAttribute(attribute, pen);
+  if (pen.colourCount == coloursBefore) pen.color = defaultLineColour(defaultCounter++, pen.color);
+}
+
+// The pen as the formula's lines leave it: the name item and the reference lines, drawn
+// before the lines, take its colour and width. Worked out from the lines themselves, so
+// that every paint of the same formula looks the same, the first one included; magenta
+// when the formula draws no line.
+LinePen penAfterLines(const std::vector<FormulaLine>& lines) {
+  LinePen pen;
+  int counter = 0;
+  for (const FormulaLine& line : lines)
+    if (!line.hidden && isDrawnKind(line.kind)) preparePen(line, pen, counter);
+  pen.style = DrawStyle::Plain;
+  pen.colourCount = 0;
+  return pen;
+}
+
+}  // namespace
+
 // One paint of one formula: the scale and visible range fixed at the start.
 class FormulaPainter::Paint {
  public:
@@ -155,6 +189,8 @@ class FormulaPainter::Paint {
     visible_ = last >= first ? last - first + 1 : 0;
     self_.titleX_ = area_.titleX;
     const auto& lines = formula_.lines();
+    self_.pen_ = penAfterLines(lines);
+    self_.defaultCounter_ = 0;
     if (!area_.drawLines) {
       if (!area_.mainChart) drawValueGrid(canvas_, rect_, kTitleStrip, 0, 0, 0, kGridDecimals);
       nameItem();
@@ -233,17 +269,10 @@ class FormulaPainter::Paint {
 
   void drawLine(const FormulaLine& line) {
     const std::u16string& kind = line.kind;
+    if (!isDrawnKind(kind)) return;
     bool baseline = kind == u"DRAWBASELINE" || kind == u"DRAWLINE";
-    bool drawn = baseline || kind == u"STICKLINE" || kind == u"DRAWTEXT" || kind == u"DRAWICON" ||
-                 kind == u"DRAWBAND";
-    if (!drawn) return;
     LinePen& pen = self_.pen_;
-    pen.width = 1;
-    pen.style = DrawStyle::Plain;
-    pen.draw = true;
-    int coloursBefore = pen.colourCount;
-    for (const auto& attribute : line.attributes) applyLineAttribute(attribute, pen);
-    if (pen.colourCount == coloursBefore) pen.color = defaultLineColour(self_.defaultCounter_++, pen.color);
+    preparePen(line, pen, self_.defaultCounter_);
 
     const auto& values = line.values;
     if (baseline) {

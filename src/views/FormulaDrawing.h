@@ -1,8 +1,8 @@
 #pragma once
 // Paints a computed formula into a chart area: the main chart (over the candles, on the
-// view's price scale) or an indicator pane (its own scale and value grid). One painter
-// belongs to one formula instance: the pen colour and the default-colour counter carry
-// over between lines and between paints.
+// view's price scale) or an indicator pane (its own scale and value grid). The pen colour
+// carries over from line to line within a paint; a paint depends only on the formula and
+// the area, never on the paints before it.
 #include <string>
 #include <string_view>
 

@@ -183,6 +183,40 @@ TEST_F(FormulaDrawingTest, TitleItemsShowTheCursorBarOrADash) {
   EXPECT_EQ(last[1].rect.left, 102 + 14 + 1 + 2);  // "T:" is two half-height characters
 }
 
+TEST_F(FormulaDrawingTest, NameTakesTheLastLineColourFromTheFirstPaintOn) {
+  // The name item and the white reference line (12 lies in 9..16) are drawn before the
+  // lines, with the colour and width the formula's last line gives the pen.
+  auto nameColour = [](const RecordingCanvas& canvas) {
+    for (const auto& call : canvas.callsOf(Kind::Text))
+      if (call.text == "T:") return call.color;
+    ADD_FAILURE() << "no name item";
+    return Color{};
+  };
+  auto referenceWidth = [](const RecordingCanvas& canvas) {
+    for (const auto& line : canvas.callsOf(Kind::Line))
+      if (line.pen.color == kWhite && line.points[0].x == kPane.left) return line.pen.width;
+    ADD_FAILURE() << "no reference line";
+    return 0;
+  };
+  references = {12};
+  const std::u16string text = u"A:C,COLORRED,LINETHICK3;B:O;";
+  RecordingCanvas first = paint(text);
+  RecordingCanvas second = paint(text);
+  ASSERT_EQ(first.calls().size(), second.calls().size());
+  for (std::size_t i = 0; i < first.calls().size(); ++i)
+    EXPECT_EQ(first.calls()[i].describe(), second.calls()[i].describe()) << i;
+  EXPECT_EQ(nameColour(first), kWhite);  // B, uncoloured, takes the first default colour
+  EXPECT_EQ(referenceWidth(first), 1);
+
+  // What the painter drew before does not show through.
+  EXPECT_EQ(nameColour(paint(u"X:C,COLORYELLOW,LINETHICK4;")), kYellow);
+  RecordingCanvas green = paint(u"A:C,COLORGREEN,LINETHICK2;");
+  EXPECT_EQ(nameColour(green), kGreen);
+  EXPECT_EQ(referenceWidth(green), 2);
+  // A formula that draws no line names itself in magenta.
+  EXPECT_EQ(nameColour(paint(u"X:=C;")), kMagenta);
+}
+
 TEST_F(FormulaDrawingTest, ReferenceLinesInsideTheRangeAreWhite) {
   references = {10, 20};
   RecordingCanvas canvas = paint(u"A:C,COLORRED;");
