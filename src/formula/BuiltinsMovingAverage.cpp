@@ -1,4 +1,5 @@
 // Moving averages and window statistics.
+#include <algorithm>
 #include <cmath>
 
 #include "formula/Builtins.h"
@@ -22,6 +23,42 @@ float movingAverage(const Series x, std::uint32_t i, int n) {
   for (std::uint32_t k = i + 1 - static_cast<std::uint32_t>(n); k <= i; ++k)
     if (x.data[k] != INVALID) s += x.data[k];
   return toFloat(static_cast<double>(s) / n);
+}
+
+// Bars are processed in tiles so that the window loops run across neighbouring bars:
+// each bar still adds its own window in the same order, so the results are unchanged,
+// but the compiler can keep several bars in one vector register.
+constexpr std::uint32_t kTile = 256;
+
+// The float window sums of movingAverage for bars from..from+count-1, all with a full
+// window of n >= 1 bars. Adding 0 in place of skipping an INVALID value leaves the sum
+// as it is: a sum that starts at +0 never becomes -0.
+void windowSums(const float* x, std::uint32_t from, std::uint32_t count, std::uint32_t n, float* sums) {
+  for (std::uint32_t t = 0; t < count; ++t) sums[t] = 0;
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const float* window = x + from + j + 1 - n;
+    for (std::uint32_t t = 0; t < count; ++t) {
+      const float v = window[t];
+      sums[t] += v != INVALID ? v : 0.0f;
+    }
+  }
+}
+
+// MA over a constant period: the same values as movingAverage bar by bar.
+void movingAverages(const Series x, Series r, int n) {
+  if (n <= 0) {
+    fillSeries(r, INVALID);
+    return;
+  }
+  const std::uint32_t window = static_cast<std::uint32_t>(n);
+  const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
+  for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
+  float sums[kTile];
+  for (std::uint32_t from = firstFull; from < x.length; from += kTile) {
+    const std::uint32_t count = std::min(kTile, x.length - from);
+    windowSums(x.data, from, count, window, sums);
+    for (std::uint32_t t = 0; t < count; ++t) r.data[from + t] = toFloat(static_cast<double>(sums[t]) / n);
+  }
 }
 
 // The recursive smoothing shared by SMA and DMA: bar 0 is X[0] as it is, the first valid
@@ -53,6 +90,11 @@ bool ma(FormulaRuntime& runtime, Args args, Value& out) {
   if (!period) return false;
   const Series x = args[0].asSeries();
   const Series r = newSeries(runtime, x.length);
+  if (!period->isSeries()) {
+    movingAverages(x, r, period->at(0));
+    out = Value::series(r);
+    return true;
+  }
   for (std::uint32_t i = 0; i < x.length; ++i) r.data[i] = movingAverage(x, i, period->at(i));
   out = Value::series(r);
   return true;
@@ -132,18 +174,35 @@ bool stdDev(FormulaRuntime& runtime, Args args, Value& out) {
   if (!n) return false;
   const Series x = args[0].asSeries();
   const Series r = newSeries(runtime, x.length);
-  for (std::uint32_t i = 0; i < x.length; ++i) {
-    const float mean = movingAverage(x, i, *n);
-    if (mean == 0 || mean == INVALID || x.data[i] == INVALID) {
-      r.data[i] = INVALID;
-      continue;
+  if (*n <= 0) {
+    fillSeries(r, INVALID);
+    out = Value::series(r);
+    return true;
+  }
+  const std::uint32_t window = static_cast<std::uint32_t>(*n);
+  const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
+  for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
+  float means[kTile], squares[kTile];
+  for (std::uint32_t from = firstFull; from < x.length; from += kTile) {
+    const std::uint32_t count = std::min(kTile, x.length - from);
+    windowSums(x.data, from, count, window, means);
+    for (std::uint32_t t = 0; t < count; ++t) {
+      means[t] = toFloat(static_cast<double>(means[t]) / *n);
+      squares[t] = 0;
     }
-    float s = 0;
-    for (std::uint32_t k = i + 1 - static_cast<std::uint32_t>(*n); k <= i; ++k) {
-      const double d = static_cast<double>(x.data[k]) - mean;
-      s = toFloat(s + d * d);
+    for (std::uint32_t j = 0; j < window; ++j) {
+      const float* values = x.data + from + j + 1 - window;
+      for (std::uint32_t t = 0; t < count; ++t) {
+        const double d = static_cast<double>(values[t]) - means[t];
+        squares[t] = toFloat(squares[t] + d * d);
+      }
     }
-    r.data[i] = toFloat(std::sqrt(static_cast<double>(s) / (*n - 1)));
+    for (std::uint32_t t = 0; t < count; ++t) {
+      const float mean = means[t];
+      r.data[from + t] = mean == 0 || mean == INVALID || x.data[from + t] == INVALID
+                             ? INVALID
+                             : toFloat(std::sqrt(static_cast<double>(squares[t]) / (*n - 1)));
+    }
   }
   out = Value::series(r);
   return true;
