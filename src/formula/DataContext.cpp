@@ -1,5 +1,6 @@
 #include "formula/DataContext.h"
 
+#include <algorithm>
 
 namespace ostrel {
 
@@ -51,7 +52,10 @@ float formulaDate(std::int32_t barTime) {
 void DataContext::rebuild(const FormulaData& data) {
   data_ = data;
   const std::size_t n = data.bars ? data.bars->size() : 0;
-  for (auto* v : {&high, &open, &low, &close, &volume, &amount, &date}) v->resize(n);
+  for (auto* v : {&high, &open, &low, &close, &volume, &amount}) v->resize(n);
+  const std::size_t datesKept = std::min(n, date.size());
+  date.resize(n);
+  dateTimes_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const KBar& b = (*data.bars)[i];
     high[i] = b.high;
@@ -60,7 +64,9 @@ void DataContext::rebuild(const FormulaData& data) {
     close[i] = b.close;
     volume[i] = b.volume;
     amount[i] = b.amount * 1000.0f;
+    if (i < datesKept && dateTimes_[i] == b.time) continue;
     date[i] = formulaDate(b.time);
+    dateTimes_[i] = b.time;
   }
 }
 

@@ -47,6 +47,9 @@ class DataContext {
 
  private:
   FormulaData data_;
+  // The bar time each DATE element was made from; a bar whose time is unchanged keeps
+  // its date, as the date depends on nothing else.
+  std::vector<std::int32_t> dateTimes_;
 };
 
 }  // namespace ostrel

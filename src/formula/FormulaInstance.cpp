@@ -29,6 +29,35 @@ constexpr RangeRule kRangeRules[] = {
     {u"DRAWTEXT", 2, {1, 0}, 1},     {u"DRAWICON", 2, {1, 0}, 1}, {u"DRAWBAND", 4, {0, 2}, 2},
 };
 
+// Widens minimum and maximum by the valid values of [begin, end) exactly as widening
+// one value after another would, the first of equal values staying. Four running pairs
+// keep the comparisons independent; only a zero extreme, whose sign may depend on which
+// of +0 and -0 came first, is decided by a plain pass.
+void widenOver(const float* begin, const float* end, float& minimum, float& maximum) {
+  auto widenOne = [](float v, float& lo, float& hi) {
+    if (v == INVALID) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  };
+  float lo[4] = {minimum, minimum, minimum, minimum};
+  float hi[4] = {maximum, maximum, maximum, maximum};
+  const float* p = begin;
+  for (; end - p >= 4; p += 4)
+    for (int k = 0; k < 4; ++k) widenOne(p[k], lo[k], hi[k]);
+  for (; p < end; ++p) widenOne(*p, lo[0], hi[0]);
+  float newMinimum = minimum, newMaximum = maximum;
+  for (int k = 0; k < 4; ++k) {
+    newMinimum = std::min(newMinimum, lo[k]);
+    newMaximum = std::max(newMaximum, hi[k]);
+  }
+  if (newMinimum == 0 || newMaximum == 0) {
+    for (p = begin; p < end; ++p) widenOne(*p, minimum, maximum);
+    return;
+  }
+  minimum = newMinimum;
+  maximum = newMaximum;
+}
+
 }  // namespace
 
 FormulaInstance::FormulaInstance(const FormulaTranslator& translator, const FormulaFunctionTable& functions,
@@ -113,8 +142,7 @@ void FormulaInstance::computeRange() {
         const Series s = v.asSeries();
         const long long from = std::max(first_, 0);
         const long long to = std::min<long long>(last_, static_cast<long long>(s.length) - 1);
-        for (long long i = from; i <= to; ++i)
-          if (s.data[i] != INVALID) widen(s.data[i]);
+        if (from <= to) widenOver(s.data + from, s.data + to + 1, minimum_, maximum_);
       } else if (auto real = changeType(v, ValueType::Real)) {
         widen(real->asReal() == INVALID ? 0.0 : real->asReal());
       }
