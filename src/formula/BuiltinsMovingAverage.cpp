@@ -1,6 +1,7 @@
 // Moving averages and window statistics.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "formula/Builtins.h"
 
@@ -27,13 +28,17 @@ float movingAverage(const Series x, std::uint32_t i, int n) {
 
 // Bars are processed in tiles so that the window loops run across neighbouring bars:
 // each bar still adds its own window in the same order, so the results are unchanged,
-// but the compiler can keep several bars in one vector register.
+// but several bars share one vector register. A tile is always kTile bars long (the
+// last one overlaps its predecessor and writes the same values again), which lets the
+// compiler vectorize without a remainder loop; shorter data take the count as it is.
 constexpr std::uint32_t kTile = 256;
 
 // The float window sums of movingAverage for bars from..from+count-1, all with a full
 // window of n >= 1 bars. Adding 0 in place of skipping an INVALID value leaves the sum
 // as it is: a sum that starts at +0 never becomes -0.
-void windowSums(const float* x, std::uint32_t from, std::uint32_t count, std::uint32_t n, float* sums) {
+template <class Count>
+void windowSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
+                float* __restrict sums) {
   for (std::uint32_t t = 0; t < count; ++t) sums[t] = 0;
   for (std::uint32_t j = 0; j < n; ++j) {
     const float* window = x + from + j + 1 - n;
@@ -41,6 +46,37 @@ void windowSums(const float* x, std::uint32_t from, std::uint32_t count, std::ui
       const float v = window[t];
       sums[t] += v != INVALID ? v : 0.0f;
     }
+  }
+}
+
+// The float sums of squared distances from each bar's mean, over the same windows.
+template <class Count>
+void squareSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
+                const float* __restrict means, float* __restrict squares) {
+  for (std::uint32_t t = 0; t < count; ++t) squares[t] = 0;
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const float* values = x + from + j + 1 - n;
+    for (std::uint32_t t = 0; t < count; ++t) {
+      const double d = static_cast<double>(values[t]) - means[t];
+      squares[t] = toFloat(squares[t] + d * d);
+    }
+  }
+}
+
+// Calls tile(from, count) over bars first..length-1 in tiles of kTile bars.
+template <class Tile>
+void forEachTile(std::uint32_t first, std::uint32_t length, Tile tile) {
+  if (first >= length) return;
+  if (length - first < kTile) {
+    tile(first, length - first);
+    return;
+  }
+  for (std::uint32_t from = first;; from += kTile) {
+    if (length - from <= kTile) {
+      tile(length - kTile, std::integral_constant<std::uint32_t, kTile>());
+      return;
+    }
+    tile(from, std::integral_constant<std::uint32_t, kTile>());
   }
 }
 
@@ -53,12 +89,11 @@ void movingAverages(const Series x, Series r, int n) {
   const std::uint32_t window = static_cast<std::uint32_t>(n);
   const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
   for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
-  float sums[kTile];
-  for (std::uint32_t from = firstFull; from < x.length; from += kTile) {
-    const std::uint32_t count = std::min(kTile, x.length - from);
+  forEachTile(firstFull, x.length, [&](std::uint32_t from, auto count) {
+    float sums[kTile];
     windowSums(x.data, from, count, window, sums);
     for (std::uint32_t t = 0; t < count; ++t) r.data[from + t] = toFloat(static_cast<double>(sums[t]) / n);
-  }
+  });
 }
 
 // The recursive smoothing shared by SMA and DMA: bar 0 is X[0] as it is, the first valid
@@ -182,28 +217,18 @@ bool stdDev(FormulaRuntime& runtime, Args args, Value& out) {
   const std::uint32_t window = static_cast<std::uint32_t>(*n);
   const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
   for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
-  float means[kTile], squares[kTile];
-  for (std::uint32_t from = firstFull; from < x.length; from += kTile) {
-    const std::uint32_t count = std::min(kTile, x.length - from);
+  forEachTile(firstFull, x.length, [&](std::uint32_t from, auto count) {
+    float means[kTile], squares[kTile];
     windowSums(x.data, from, count, window, means);
-    for (std::uint32_t t = 0; t < count; ++t) {
-      means[t] = toFloat(static_cast<double>(means[t]) / *n);
-      squares[t] = 0;
-    }
-    for (std::uint32_t j = 0; j < window; ++j) {
-      const float* values = x.data + from + j + 1 - window;
-      for (std::uint32_t t = 0; t < count; ++t) {
-        const double d = static_cast<double>(values[t]) - means[t];
-        squares[t] = toFloat(squares[t] + d * d);
-      }
-    }
+    for (std::uint32_t t = 0; t < count; ++t) means[t] = toFloat(static_cast<double>(means[t]) / *n);
+    squareSums(x.data, from, count, window, means, squares);
     for (std::uint32_t t = 0; t < count; ++t) {
       const float mean = means[t];
       r.data[from + t] = mean == 0 || mean == INVALID || x.data[from + t] == INVALID
                              ? INVALID
                              : toFloat(std::sqrt(static_cast<double>(squares[t]) / (*n - 1)));
     }
-  }
+  });
   out = Value::series(r);
   return true;
 }

@@ -1,9 +1,50 @@
 // Functions over the window of the latest N bars. Where a series is passed for N, the
 // window functions (HHV, LLV, COUNT, EVERY, SUM) read the period at each bar.
+#include <algorithm>
+
 #include "formula/Builtins.h"
 
 namespace ostrel::builtin {
 namespace {
+
+constexpr std::uint32_t kTile = 256;
+
+// One tile of extremes for bars from..from+kTile-1, all with a full window of n bars:
+// each bar takes its window in the same order as the per-bar loop, but the loop runs
+// across neighbouring bars so that they share vector registers.
+template <class Better>
+void extremeTile(const float* __restrict x, std::uint32_t from, std::uint32_t n, float* __restrict r,
+                 Better better) {
+  float m[kTile];
+  for (std::uint32_t t = 0; t < kTile; ++t) m[t] = x[from + t];
+  for (std::uint32_t j = 0; j + 1 < n; ++j) {
+    const float* values = x + from + j + 1 - n;
+    for (std::uint32_t t = 0; t < kTile; ++t) {
+      const float v = values[t];
+      m[t] = better(v, m[t]) && v != INVALID ? v : m[t];
+    }
+  }
+  for (std::uint32_t t = 0; t < kTile; ++t) r[from + t] = m[t];
+}
+
+// HHV or LLV over a constant period n >= 2: the same values as the per-bar loop of
+// extreme. Bars before the first full window, and data too short for one tile, take the
+// per-bar loop; the last tile overlaps its predecessor and writes the same values again.
+template <class Better>
+void extremes(const Series x, Series r, std::uint32_t n, Better better) {
+  std::uint32_t tiled = n - 1;
+  if (x.length < tiled || x.length - tiled < kTile) tiled = x.length;
+  for (std::uint32_t i = 0; i < tiled; ++i) {
+    float m = x.data[i];
+    for (std::uint32_t k = windowStart(i, static_cast<int>(n)); k < i; ++k) {
+      const float v = x.data[k];
+      if (better(v, m) && v != INVALID) m = v;
+    }
+    r.data[i] = m;
+  }
+  for (std::uint32_t from = tiled; from < x.length; from += kTile)
+    extremeTile(x.data, std::min(from, x.length - kTile), n, r.data, better);
+}
 
 // HHV and LLV: the extreme of the window, INVALID neighbours never taking part. An INVALID
 // bar itself stays the start value, so LLV keeps it and HHV climbs over it.
@@ -17,6 +58,11 @@ bool extreme(FormulaRuntime& runtime, Args args, Value& out, Better better) {
   if (!period) return false;
   const Series x = args[0].asSeries();
   const Series r = newSeries(runtime, x.length);
+  if (!period->isSeries() && period->at(0) > 1) {
+    extremes(x, r, static_cast<std::uint32_t>(period->at(0)), better);
+    out = Value::series(r);
+    return true;
+  }
   for (std::uint32_t i = 0; i < x.length; ++i) {
     float m = x.data[i];
     for (std::uint32_t k = windowStart(i, period->at(i)); k < i; ++k) {
