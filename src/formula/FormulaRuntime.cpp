@@ -60,9 +60,20 @@ std::optional<Operand> operandOf(const Value& v) {
 
 bool invalid(double x, double y) { return x == kInvalid || y == kInvalid; }
 
+// Bars per chunk of an element-wise loop: a fixed count lets the compiler vectorize the
+// chunk without a remainder loop.
+constexpr std::uint32_t kChunk = 64;
+
+template <class F, class A, class B>
+void fillChunk(float* __restrict out, std::uint32_t first, A a, B b, F f) {
+  for (std::uint32_t k = 0; k < kChunk; ++k) out[k] = static_cast<float>(f(a(first + k), b(first + k)));
+}
+
 template <class F, class A, class B>
 void fillWith(Series out, A a, B b, F f) {
-  for (std::uint32_t i = 0; i < out.length; ++i) out.data[i] = static_cast<float>(f(a(i), b(i)));
+  std::uint32_t i = 0;
+  for (; out.length - i >= kChunk; i += kChunk) fillChunk(out.data + i, i, a, b, f);
+  for (; i < out.length; ++i) out.data[i] = static_cast<float>(f(a(i), b(i)));
 }
 
 // The series/scalar combination is chosen once, outside the per-bar loop; a shorter
@@ -72,8 +83,16 @@ void fill(Series out, const Operand& a, const Operand& b, F f) {
   auto series = [](const Operand& o) {
     return [&o](std::uint32_t i) { return i < o.length ? static_cast<double>(o.data[i]) : kInvalid; };
   };
+  // A series at least as long as the result needs no test per bar.
+  auto whole = [](const Operand& o) {
+    return [data = o.data](std::uint32_t i) { return static_cast<double>(data[i]); };
+  };
   auto scalar = [](const Operand& o) { return [v = o.scalar](std::uint32_t) { return v; }; };
-  if (a.isSeries && b.isSeries) fillWith(out, series(a), series(b), f);
+  const bool aWhole = a.isSeries && a.length >= out.length, bWhole = b.isSeries && b.length >= out.length;
+  if (aWhole && bWhole) fillWith(out, whole(a), whole(b), f);
+  else if (aWhole && !b.isSeries) fillWith(out, whole(a), scalar(b), f);
+  else if (bWhole && !a.isSeries) fillWith(out, scalar(a), whole(b), f);
+  else if (a.isSeries && b.isSeries) fillWith(out, series(a), series(b), f);
   else if (a.isSeries) fillWith(out, series(a), scalar(b), f);
   else if (b.isSeries) fillWith(out, scalar(a), series(b), f);
   else fillWith(out, scalar(a), scalar(b), f);
