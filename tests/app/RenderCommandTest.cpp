@@ -84,7 +84,7 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   services.paneConfigPath = (root_ / "techwin.conf").string();
   KLineView view(services, nullptr);
   QImage expected(1200, 700, QImage::Format_RGB32);
-  for (int paint = 0; paint < 2; ++paint) {  // the formula title takes its colour from the last paint
+  {
     QPainter painter(&expected);
     QtCanvas canvas(painter);
     view.draw(canvas, {0, 0, 1200, 700});
@@ -131,9 +131,7 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
     if (dots > area.width() / 4) ++gridRows;
   }
   EXPECT_GE(gridRows, 2);
-  // And the whole PNG is what the view paints.
-  // And the whole picture is what the view paints; the render paints once to lay the
-  // view out and again for the picture, as a window paints more than once.
+  // And the whole picture is what one paint of the view gives.
   EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == expected);
   ChartSettings::destroy();
 }

@@ -11,9 +11,11 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
 #include "market/MarketTypes.h"
 #include "platform/TextCodec.h"
+#include "platform/qt/IndicatorTabDialog.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/ChartSettings.h"
 
@@ -77,7 +79,8 @@ KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(pare
   view_ = std::make_unique<KLineView>(services_, this);
   rebuildIndicatorTabs();
   connect(indicatorTabs_, &QTabBar::tabBarClicked, this, [this](int index) {
-    if (index >= 1 && index - 1 < static_cast<int>(indicatorIds_.size())) view_->selectFormula(indicatorIds_[index - 1]);
+    if (index == 0) openIndicatorTabSettings();
+    else if (index >= 1 && index - 1 < static_cast<int>(indicatorIds_.size())) view_->selectFormula(indicatorIds_[index - 1]);
   });
   connect(sideTabs_, &QTabBar::currentChanged, this, [this](int) { update(); });
 }
@@ -90,12 +93,19 @@ void KLineWidget::rebuildIndicatorTabs() {
   indicatorTabs_->addTab(QString::fromUtf8("设置"));
   if (!services_.library) return;
   FormulaLibraryHold hold(*services_.library);
-  for (std::uint32_t id : readShownFormulas()) {
-    std::u16string name = services_.library->nameById(static_cast<int>(id));
-    if (name.empty()) continue;  // a formula the library does not know gets no tab
-    indicatorIds_.push_back(static_cast<int>(id));
-    indicatorTabs_->addTab(QString::fromStdU16String(name));
+  for (const FormulaChoice& tab : indicatorTabs(*services_.library, readShownFormulas())) {
+    indicatorIds_.push_back(tab.id);
+    indicatorTabs_->addTab(QString::fromStdU16String(tab.name));
   }
+}
+
+void KLineWidget::openIndicatorTabSettings() {
+  if (services_.library) {
+    IndicatorTabDialog dialog(*services_.library, {}, this);
+    dialog.exec();
+  }
+  // What the dialog saved is what the tabs show.
+  rebuildIndicatorTabs();
 }
 
 void KLineWidget::layoutTabBars() {

@@ -23,6 +23,9 @@ class KLineWidget : public QWidget, public KLineHost {
   KLineView& view() { return *view_; }
   // Rebuilds the indicator tabs from showformula.dat and the formula library.
   void rebuildIndicatorTabs();
+  // The "设置" tab: the settings dialog of the indicator tabs, modal; the tabs are rebuilt
+  // from the file when it closes.
+  void openIndicatorTabSettings();
 
   void requestRepaint() override;
   void setPointerShape(PointerShape shape) override;
