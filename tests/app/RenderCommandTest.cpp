@@ -83,7 +83,10 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   services.images = ImageCache::instance();
   services.paneConfigPath = (root_ / "techwin.conf").string();
   KLineView view(services, nullptr);
+  // Filled as the render command fills its image: the view leaves a few pixels of its
+  // top row to the background.
   QImage expected(1200, 700, QImage::Format_RGB32);
+  expected.fill(Qt::black);
   {
     QPainter painter(&expected);
     QtCanvas canvas(painter);
