@@ -21,25 +21,15 @@
 #include "views/ChartSettings.h"
 #include "views/KLineView.h"
 #include "views/StoreKLineProvider.h"
+#include "../support/RunCommand.h"
 
 namespace ostrel {
 namespace {
 
-struct RunResult {
-  int exitCode;
-  std::string output;
-};
+using RunResult = testing::CommandRun;
 
 RunResult runCli(const std::string& arguments) {
-  std::string command = std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>&1";
-  RunResult result{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) result.output += buffer.data();
-  int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testing::runCommand(std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>&1");
 }
 
 class RenderCommandTest : public DemoServerTest {

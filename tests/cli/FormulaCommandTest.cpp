@@ -15,6 +15,7 @@
 #include "market/DataPaths.h"
 #include "market/MarketTime.h"
 #include "market/Records.h"
+#include "../support/RunCommand.h"
 
 namespace ostrel {
 namespace {
@@ -31,12 +32,9 @@ CliRun runFormulaCli(const std::string& arguments) {
   const std::string errPath = (fs::temp_directory_path() / ("ostrel-cli-formula-err-" + std::to_string(getpid()))).string();
   const std::string command = std::string(OSTREL_CLI_PATH) + " formula " + arguments + " 2>" + errPath;
   CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) run.out += buffer.data();
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testing::CommandRun child = testing::runCommand(command);
+  run.exitCode = child.exitCode;
+  run.out = child.output;
   if (auto bytes = readWholeFile(errPath)) run.err.assign(bytes->begin(), bytes->end());
   fs::remove(errPath);
   return run;

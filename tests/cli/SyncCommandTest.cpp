@@ -14,27 +14,17 @@
 #include "server/demo/DemoMarket.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/handlers/DataHandlers.h"
+#include "../support/RunCommand.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode;
-  std::string output;
-};
+using RunResult = testing::CommandRun;
 
 RunResult runCli(const std::string& arguments) {
-  std::string command = std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  RunResult result{-1, {}};
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) result.output += buffer.data();
-  int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testing::runCommand(std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>&1");
 }
 
 std::string contents(const std::string& path) {
