@@ -354,24 +354,30 @@ void ScriptEngine::whileStatement() {
     const bool go = sequence().isTrue();
     expect(TokenKind::RightParen, ScriptErrorCode::ParensMixup);
     advance();
-    const LexCursor body = at(token_);
-    // A loop without a body (the text ends) would spin on nothing.
-    if (token_.kind == TokenKind::End) raise(ScriptErrorCode::SyntaxError);
-    if (!go) {
-      skipStatement();
-      break;
-    }
-    countStatement();
-    statement();
-    if (flow_ == Flow::Break) {
-      flow_ = Flow::Normal;
-      seek(body);
-      skipStatement();
-      break;
-    }
-    if (flow_ == Flow::Return) break;
+    if (!loopRound(go)) break;
   }
   leaveFrame(false);
+}
+
+// One round of a loop body at the current token; false when the loop ends (condition
+// false, break or return), leaving the position after the body.
+bool ScriptEngine::loopRound(bool go) {
+  const LexCursor body = at(token_);
+  // A loop without a body (the text ends) would spin on nothing.
+  if (token_.kind == TokenKind::End) raise(ScriptErrorCode::SyntaxError);
+  if (!go) {
+    skipStatement();
+    return false;
+  }
+  countStatement();
+  statement();
+  if (flow_ == Flow::Break) {
+    flow_ = Flow::Normal;
+    seek(body);
+    skipStatement();
+    return false;
+  }
+  return flow_ != Flow::Return;
 }
 
 void ScriptEngine::forStatement() {
@@ -400,22 +406,7 @@ void ScriptEngine::forStatement() {
     }
     expect(TokenKind::RightParen, ScriptErrorCode::ParensMixup);
     advance();
-    const LexCursor body = at(token_);
-    // A loop without a body (the text ends) would spin on nothing.
-    if (token_.kind == TokenKind::End) raise(ScriptErrorCode::SyntaxError);
-    if (!go) {
-      skipStatement();
-      break;
-    }
-    countStatement();
-    statement();
-    if (flow_ == Flow::Break) {
-      flow_ = Flow::Normal;
-      seek(body);
-      skipStatement();
-      break;
-    }
-    if (flow_ == Flow::Return) break;
+    if (!loopRound(go)) break;
     seek(step);
     if (token_.kind != TokenKind::RightParen) {
       if (token_.kind != TokenKind::Identifier) raise(ScriptErrorCode::SyntaxError);

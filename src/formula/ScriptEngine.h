@@ -119,6 +119,7 @@ class ScriptEngine {
   void ifStatement();
   void whileStatement();
   void forStatement();
+  bool loopRound(bool go);
   void switchStatement();
   void functionDeclaration();
   void varStatement();
