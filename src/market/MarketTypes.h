@@ -24,9 +24,11 @@ inline constexpr int kPeriodMenuBase = 4099;
 
 // Periods 1-5 are built from five-minute bars, the others from daily bars.
 constexpr bool isMinutePeriod(int period) { return period >= 1 && period <= 5; }
+constexpr bool isMinutePeriod(KPeriod period) { return isMinutePeriod(static_cast<int>(period)); }
 
 // "五分钟线" ... "年线"; "未知" for any other value. UTF-8.
 std::string periodName(int period);
+inline std::string periodName(KPeriod period) { return periodName(static_cast<int>(period)); }
 
 enum class AdjustMode : int {
   None = 1,      // 不复权, command 4013
