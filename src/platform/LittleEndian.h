@@ -103,4 +103,38 @@ void appendRecords(std::vector<std::uint8_t>& out, std::span<const T> records) {
   out.insert(out.end(), p, p + records.size_bytes());
 }
 
+// Reads numbers, records and byte runs one after another; a read that would reach past
+// the end gives nothing and leaves the position where it was.
+class ByteReader {
+ public:
+  explicit ByteReader(ByteSpan bytes, std::size_t offset = 0) : bytes_(bytes), offset_(offset) {}
+  ByteReader(const std::uint8_t* data, std::size_t size) : bytes_(data, size) {}
+
+  template <LittleEndianNumber T>
+  std::optional<T> next() {
+    auto value = readLE<T>(bytes_, offset_);
+    if (value) offset_ += sizeof(T);
+    return value;
+  }
+  template <PackedRecord T>
+  std::optional<T> nextRecord() {
+    auto record = readRecord<T>(bytes_, offset_);
+    if (record) offset_ += sizeof(T);
+    return record;
+  }
+  std::optional<ByteSpan> nextBytes(std::size_t n) {
+    if (!detail::fits(bytes_.size(), offset_, n)) return std::nullopt;
+    ByteSpan run = bytes_.subspan(offset_, n);
+    offset_ += n;
+    return run;
+  }
+
+  std::size_t offset() const { return offset_; }
+  std::size_t remaining() const { return offset_ <= bytes_.size() ? bytes_.size() - offset_ : 0; }
+
+ private:
+  ByteSpan bytes_;
+  std::size_t offset_ = 0;
+};
+
 }  // namespace ostrel
