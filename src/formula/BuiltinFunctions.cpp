@@ -44,6 +44,8 @@ constexpr BuiltinEntry kBuiltins[] = {
 
 void addBuiltinFunctions(FormulaFunctionTable& table) {
   for (const auto& entry : kBuiltins) table.add(entry.name, entry.minimumArguments, entry.body);
+  // On a drawn line DRAWLINE stays a drawing call that collects its arguments.
+  table.addHiddenLineFunction(u"DRAWLINE", builtin::drawLine);
 }
 
 }  // namespace ostrel

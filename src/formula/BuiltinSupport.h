@@ -77,6 +77,32 @@ inline void fillSeries(Series s, float v) {
 
 inline float toFloat(double v) { return static_cast<float>(v); }
 
+// The value of a series or scalar argument at a bar.
+class PerBarValue {
+ public:
+  static std::optional<PerBarValue> of(const Value& v) {
+    PerBarValue p;
+    if (v.isSeries()) {
+      p.series_ = v.asSeries();
+      p.isSeries_ = true;
+      return p;
+    }
+    auto d = numberOf(v);
+    if (!d) return std::nullopt;
+    p.constant_ = toFloat(*d);
+    return p;
+  }
+  float at(std::uint32_t i) const {
+    if (!isSeries_) return constant_;
+    return i < series_.length ? series_.data[i] : INVALID;
+  }
+
+ private:
+  Series series_;
+  float constant_ = 0;
+  bool isSeries_ = false;
+};
+
 // Window start of N bars ending at i, cut at bar 0.
 inline std::uint32_t windowStart(std::uint32_t i, int n) {
   if (n <= 1) return i;

@@ -47,6 +47,9 @@ bool filter(FormulaRuntime&, Args, Value&);
 bool barsLast(FormulaRuntime&, Args, Value&);
 bool backSet(FormulaRuntime&, Args, Value&);
 
+// DRAWLINE as a hidden line computes it.
+bool drawLine(FormulaRuntime&, Args, Value&);
+
 bool zig(FormulaRuntime&, Args, Value&);
 bool winner(FormulaRuntime&, Args, Value&);
 

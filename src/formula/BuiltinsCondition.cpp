@@ -9,32 +9,6 @@
 namespace ostrel::builtin {
 namespace {
 
-// The value of a series or scalar argument at a bar.
-class PerBarValue {
- public:
-  static std::optional<PerBarValue> of(const Value& v) {
-    PerBarValue p;
-    if (v.isSeries()) {
-      p.series_ = v.asSeries();
-      p.isSeries_ = true;
-      return p;
-    }
-    auto d = numberOf(v);
-    if (!d) return std::nullopt;
-    p.constant_ = toFloat(*d);
-    return p;
-  }
-  float at(std::uint32_t i) const {
-    if (!isSeries_) return constant_;
-    return i < series_.length ? series_.data[i] : INVALID;
-  }
-
- private:
-  Series series_;
-  float constant_ = 0;
-  bool isSeries_ = false;
-};
-
 // The bar i - offset when it lies inside the data.
 bool referenced(std::uint32_t i, std::int64_t offset, std::uint32_t length, std::uint32_t& at) {
   const std::int64_t k = static_cast<std::int64_t>(i) - offset;
