@@ -206,6 +206,19 @@ bool FormulaRuntime::negate(const Value& operand, Value& out) {
   return true;
 }
 
+// As the logical series operators: INVALID stays INVALID, else 1 where the bar is 0.
+bool FormulaRuntime::logicalNot(const Value& operand, Value& out) {
+  if (!operand.isSeries()) return false;
+  const Series in = operand.asSeries();
+  const Series result = newSeries(in.length);
+  for (std::uint32_t i = 0; i < in.length; ++i) {
+    const float v = in.data[i];
+    result.data[i] = v == INVALID ? INVALID : v == 0 ? 1.0f : 0.0f;
+  }
+  out = Value::series(result);
+  return true;
+}
+
 Series FormulaRuntime::newSeries(std::uint32_t length) {
   return Series{pool_.allocate(static_cast<std::size_t>(length) * sizeof(float)), length};
 }

@@ -32,6 +32,7 @@ class FormulaRuntime : public ScriptHost {
   bool call(std::u16string_view name, std::span<const Value> arguments, Value& out) override;
   bool binary(HostOperator op, const Value& left, const Value& right, Value& out) override;
   bool negate(const Value& operand, Value& out) override;
+  bool logicalNot(const Value& operand, Value& out) override;
 
   // Empties the variable map, the outputs and the pool.
   void reset();

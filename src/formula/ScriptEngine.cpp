@@ -640,9 +640,16 @@ Value ScriptEngine::negation() {
   Value v = signedOperand();
   while (token_.kind == TokenKind::Not) {
     advance();
-    v = checked(varNot(v));
+    v = notValue(v);
   }
   return v;
+}
+
+Value ScriptEngine::notValue(const Value& v) {
+  Value out;
+  for (const auto& o : objects_)
+    if (o.name.empty() && o.host->logicalNot(v, out)) return out;
+  return checked(varNot(v));
 }
 
 Value ScriptEngine::signedOperand() {

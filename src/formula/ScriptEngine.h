@@ -133,6 +133,8 @@ class ScriptEngine {
   Value additive();
   Value multiplicative();
   Value negation();
+  // The not operator: the default host first, then the scalar rule.
+  Value notValue(const Value& v);
   Value signedOperand();
   Value primary();
   Value identifierValue();

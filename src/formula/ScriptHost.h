@@ -41,6 +41,11 @@ class ScriptHost {
     (void)operand, (void)out;
     return false;
   }
+  // The not operator ("NOT " or "!" after an operand).
+  virtual bool logicalNot(const Value& operand, Value& out) {
+    (void)operand, (void)out;
+    return false;
+  }
 };
 
 }  // namespace ostrel

@@ -102,9 +102,19 @@ TEST_F(FormulaInstanceTest, SeriesOperatorsMarkInvalidBars) {
 }
 
 TEST_F(FormulaInstanceTest, LinesSeeEarlierAssignments) {
-  evaluate(u"A:=C;A:=A*2;B:A+1;N:=C NOT ;M:N;");
+  evaluate(u"A:=C;A:=A*2;B:A+1;");
   EXPECT_EQ(series(2), (std::vector<float>{19, 25, 23, 29, 27, 33}));
-  EXPECT_TRUE(line(4).values.empty());  // NOT as an operator has no meaning on a series
+}
+
+TEST_F(FormulaInstanceTest, NotOperatorNegatesASeriesBarByBar) {
+  // It binds tighter than a comparison: C>O NOT compares C with NOT O.
+  evaluate(u"A:(C>O) NOT ;B:(C>O)!;D:IF(C<O,DRAWNULL,C-O-1) NOT ;E:C>O NOT ;F:(C>O) NOT  NOT ;");
+  const float I = INVALID;
+  EXPECT_EQ(series(0), (std::vector<float>{1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(series(1), (std::vector<float>{1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(series(2), (std::vector<float>{I, 1, I, 1, I, 1}));
+  EXPECT_EQ(series(3), std::vector<float>(6, 1));
+  EXPECT_EQ(series(4), (std::vector<float>{0, 1, 0, 1, 0, 1}));
 }
 
 TEST_F(FormulaInstanceTest, StickLineCollectsOnlyWhenDrawn) {
@@ -115,6 +125,19 @@ TEST_F(FormulaInstanceTest, StickLineCollectsOnlyWhenDrawn) {
   EXPECT_TRUE(line(1).values.empty());
   EXPECT_EQ(series(2), (std::vector<float>{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(instance->runtime().outputs().size(), 6u);
+}
+
+TEST_F(FormulaInstanceTest, HiddenDrawLineComputesItsSegments) {
+  // Falling bars open a segment at their low, the next rising bar closes it at its high.
+  evaluate(u"A:=DRAWLINE(C>O,H,C<O,L,0);B:=DRAWLINE(C>O,H,C<O,L,1);D:=DRAWLINE(1,H,C<O,9,0);"
+           u"X:A;Y:B;Z:D;DRAWLINE(C>O,H,C<O,L,0);");
+  const float I = INVALID;
+  EXPECT_TRUE(line(0).values.empty());
+  EXPECT_EQ(series(3), (std::vector<float>{8, 13, 10, 15, 12, 17}));
+  EXPECT_EQ(series(4), (std::vector<float>{8, 13, 10, 15, 12, I}));  // from the newest bar back
+  EXPECT_EQ(series(5), (std::vector<float>{9, 13, 9, 15, 9, 17}));
+  // As a drawn line it stays a drawing call that collects its arguments.
+  EXPECT_EQ(line(6).values.size(), 5u);
 }
 
 TEST_F(FormulaInstanceTest, DataNames) {
