@@ -29,11 +29,8 @@ std::string dateTime(std::int64_t t) {
   return text;
 }
 
-std::uint32_t u32At(const Bytes& b, std::size_t offset) {
-  std::uint32_t v;
-  std::memcpy(&v, b.data() + offset, 4);
-  return v;
-}
+// 0 past the end: the callers check the lengths they print.
+std::uint32_t u32At(const Bytes& b, std::size_t offset) { return readLE<std::uint32_t>(b, offset).value_or(0); }
 
 // Reports the records of a fixed size after a header; a tail shorter than a record is
 // damage that readers ignore.
@@ -167,8 +164,7 @@ bool dumpFinance(const Bytes& bytes) {
   }
   bool ok = checkRecords(bytes, 16, FinanceRecord::kSize, "records");
   for (std::size_t o = 16; o + FinanceRecord::kSize <= bytes.size(); o += FinanceRecord::kSize) {
-    FinanceRecord r;
-    std::memcpy(r.bytes.data(), bytes.data() + o, FinanceRecord::kSize);
+    const FinanceRecord r = *readRecord<FinanceRecord>(bytes, o);
     std::printf("%s%s report %s  shares %.0f万 (float %.0f万)  assets %.0f  liabilities %.0f  income %.0f  "
                 "net profit %.0f  EPS %.3f  NAV/share %.3f  ROE %.2f%%\n",
                 marketLettersText(r.stockId()).c_str(), r.code().c_str(),

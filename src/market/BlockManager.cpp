@@ -12,50 +12,39 @@ namespace ostrel {
 namespace {
 
 constexpr std::size_t kBlockRecordSize = 44;
+constexpr std::size_t kBlockIdBytes = 4;
 constexpr std::size_t kBlockNameBytes = 40;
-constexpr std::size_t kMemberRecordSize = 8;
 
-// A bounded little-endian reader over a byte range.
-struct Cursor {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t offset = 0;
-  bool take(void* out, std::size_t n) {
-    if (size - offset < n) return false;
-    std::memcpy(out, data + offset, n);
-    offset += n;
-    return true;
-  }
-};
 
 }  // namespace
 
 std::optional<BlockData> parseBlockData(const std::uint8_t* data, std::size_t size, std::uint32_t* begin,
                                         std::uint32_t* end) {
-  Cursor in{data, size};
-  std::uint32_t first, last;
-  std::int32_t blockCount;
-  if (!in.take(&first, 4) || !in.take(&last, 4) || !in.take(&blockCount, 4)) return std::nullopt;
+  ByteReader in(data, size);
+  const auto first = in.next<std::uint32_t>();
+  const auto last = in.next<std::uint32_t>();
+  const auto blockCount = in.next<std::int32_t>();
+  if (!first || !last || !blockCount) return std::nullopt;
   BlockData parsed;
-  for (std::int32_t i = 0; i < blockCount; ++i) {
-    std::uint8_t record[kBlockRecordSize];
-    if (!in.take(record, sizeof record)) break;
+  for (std::int32_t i = 0; i < *blockCount; ++i) {
+    const auto record = in.nextBytes(kBlockRecordSize);
+    if (!record) break;
     BlockRecord block;
-    std::memcpy(&block.id, record, 4);
-    const char* name = reinterpret_cast<const char*>(record + 4);
+    block.id = *readLE<decltype(block.id)>(*record, 0);
+    const char* name = reinterpret_cast<const char*>(record->data() + kBlockIdBytes);
     block.name.assign(name, strnlen(name, kBlockNameBytes));
     parsed.blocks.push_back(std::move(block));
   }
-  std::int32_t memberCount = 0;
-  if (in.take(&memberCount, 4)) {
-    for (std::int32_t i = 0; i < memberCount; ++i) {
-      BlockMember member;
-      if (!in.take(&member.stock, 4) || !in.take(&member.block, 4)) break;
-      parsed.members.push_back(member);
+  if (const auto memberCount = in.next<std::int32_t>()) {
+    for (std::int32_t i = 0; i < *memberCount; ++i) {
+      const auto stock = in.next<decltype(BlockMember::stock)>();
+      const auto block = in.next<decltype(BlockMember::block)>();
+      if (!stock || !block) break;
+      parsed.members.push_back(BlockMember{*stock, *block});
     }
   }
-  if (begin) *begin = first;
-  if (end) *end = last;
+  if (begin) *begin = *first;
+  if (end) *end = *last;
   return parsed;
 }
 

@@ -53,8 +53,8 @@ bool CodeList::load(const std::string& path) {
   filePath_ = path;
   auto bytes = readWholeFile(path);
   if (!bytes || bytes->size() < kHeaderSize) return false;
-  std::memcpy(&dataBegin_, bytes->data(), 4);
-  std::memcpy(&dataEnd_, bytes->data() + 4, 4);
+  dataBegin_ = readLE<std::uint32_t>(*bytes, 0).value_or(0);
+  dataEnd_ = readLE<std::uint32_t>(*bytes, 4).value_or(0);
   addEntriesLocked(bytes->data(), bytes->size(), kHeaderSize);
   return true;
 }
@@ -91,17 +91,16 @@ bool CodeList::loadAndUpdate(DataSource& source) {
 bool CodeList::save() {
   std::lock_guard lock(mutex_);
   if (!dirty_ || filePath_.empty()) return false;
-  std::vector<std::uint8_t> out(kHeaderSize);
-  std::memcpy(out.data(), &dataBegin_, 4);
-  std::memcpy(out.data() + 4, &dataEnd_, 4);
+  std::vector<std::uint8_t> out;
   out.reserve(kHeaderSize + ids_.size() * sizeof(CodeListEntry));
+  appendLE(out, dataBegin_);
+  appendLE(out, dataEnd_);
   for (StockId id : ids_) {
     const StockInfo& info = infos_.at(id);
     CodeListEntry entry{};
     entry.id = storedId(info);
     std::memcpy(entry.name, info.name.data(), std::min(info.name.size(), sizeof entry.name));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&entry);
-    out.insert(out.end(), bytes, bytes + sizeof entry);
+    appendRecord(out, entry);
   }
   if (!writeWholeFile(filePath_, out.data(), out.size())) return false;
   dirty_ = false;

@@ -12,8 +12,6 @@
 namespace ostrel {
 namespace {
 
-// A download record whose first field is -1 names the stock of the records after it.
-constexpr std::int32_t kStockHeaderMark = -1;
 // Records dated at or before this are placeholders and dropped on load.
 constexpr std::int32_t kMinimumDate = 10;
 
@@ -22,19 +20,29 @@ void sortByDate(std::vector<ExRightsRecord>& list) {
                    [](const ExRightsRecord& a, const ExRightsRecord& b) { return a.date < b.date; });
 }
 
-// Bytes 4-5 carry the market letters, bytes 6.. the code as hexadecimal text.
-StockId stockOfHeader(const std::uint8_t* record) {
-  std::uint16_t letters;
-  std::memcpy(&letters, record + 4, 2);
-  StockId id = hexPrefixValue(std::string_view(reinterpret_cast<const char*>(record) + 6,
-                                               sizeof(ExRightsRecord) - 6));
+constexpr std::size_t kHeaderLetters = 4;
+constexpr std::size_t kHeaderCode = 6;
+
+}  // namespace
+
+ExRightsHeader exRightsHeaderOf(StockId id) {
+  ExRightsHeader header{};
+  writeLE(MutableByteSpan(header), 0, kExRightsHeaderMark);
+  writeLE(MutableByteSpan(header), kHeaderLetters, marketLetters(id));
+  const std::string code = codeText(id);
+  std::memcpy(header.data() + kHeaderCode, code.data(), std::min(code.size(), header.size() - kHeaderCode - 1));
+  return header;
+}
+
+StockId stockOfExRightsHeader(ByteSpan record) {
+  const std::uint16_t letters = readLE<std::uint16_t>(record, kHeaderLetters).value_or(0);
+  const ByteSpan code = record.size() > kHeaderCode ? record.subspan(kHeaderCode) : ByteSpan{};
+  StockId id = hexPrefixValue(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
   id &= kCodeMask;
   if (letters == kLettersSB) return id + 0x2000000;
   if (letters == kLettersSZ) return id + 0x1000000;
   return id;
 }
-
-}  // namespace
 
 ExRightsManager::~ExRightsManager() { save(); }
 
@@ -42,29 +50,31 @@ bool ExRightsManager::load(const std::string& path) {
   trace("加载本地除权数据\n");
   std::lock_guard lock(mutex_);
   filePath_ = path;
-  DataFile file;
-  if (!file.open(path, DataFile::kRead)) return false;
-  std::uint32_t begin, end;
-  std::int32_t stocks;
-  if (file.read(&begin, 4) != 4 || file.read(&end, 4) != 4 || file.read(&stocks, 4) != 4) return false;
-  dataBegin_ = begin;
-  dataEnd_ = end;
-  for (std::int32_t s = 0; s < stocks; ++s) {
-    StockId id;
-    std::int32_t count;
-    if (file.read(&id, 4) != 4 || file.read(&count, 4) != 4 || count < 0) break;
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return false;
+  ByteReader in(*bytes);
+  const auto begin = in.next<std::uint32_t>();
+  const auto end = in.next<std::uint32_t>();
+  const auto stocks = in.next<std::int32_t>();
+  if (!begin || !end || !stocks) return false;
+  dataBegin_ = *begin;
+  dataEnd_ = *end;
+  for (std::int32_t s = 0; s < *stocks; ++s) {
+    const auto id = in.next<StockId>();
+    const auto count = in.next<std::int32_t>();
+    if (!id || !count || *count < 0) break;
     std::vector<ExRightsRecord> list;
     bool shortRead = false;
-    for (std::int32_t r = 0; r < count; ++r) {
-      ExRightsRecord record;
-      if (file.read(&record, sizeof record) != static_cast<long>(sizeof record)) {
+    for (std::int32_t r = 0; r < *count; ++r) {
+      const auto record = in.nextRecord<ExRightsRecord>();
+      if (!record) {
         shortRead = true;
         break;
       }
-      if (record.date > kMinimumDate) list.push_back(record);
+      if (record->date > kMinimumDate) list.push_back(*record);
     }
     sortByDate(list);
-    events_.emplace(id, std::move(list));  // an id already present keeps its first list
+    events_.emplace(*id, std::move(list));  // an id already present keeps its first list
     if (shortRead) break;
   }
   trace("加载本地除权数据,OK\n");
@@ -83,17 +93,16 @@ void ExRightsManager::merge(const ByteBuffer* payload) {
   trace("update pwr\n");
   std::lock_guard lock(mutex_);
   events_.clear();
-  if (auto begin = payload->u32At(0)) dataBegin_ = *begin;
-  if (auto end = payload->u32At(4)) dataEnd_ = *end;
+  const ByteSpan bytes(payload->data(), payload->size());
+  if (auto begin = readLE<std::uint32_t>(bytes, 0)) dataBegin_ = *begin;
+  if (auto end = readLE<std::uint32_t>(bytes, 4)) dataEnd_ = *end;
   StockId current = 0;
-  for (std::size_t offset = kPayloadPrefixSize; offset + sizeof(ExRightsRecord) <= payload->size();
-       offset += sizeof(ExRightsRecord)) {
-    const std::uint8_t* bytes = payload->data() + offset;
-    auto record = *readRecord<ExRightsRecord>(payload->data(), payload->size(), offset);
-    if (record.date == kStockHeaderMark) {
-      current = stockOfHeader(bytes);
+  ByteReader in(bytes, kPayloadPrefixSize);
+  while (auto record = in.nextRecord<ExRightsRecord>()) {
+    if (record->date == kExRightsHeaderMark) {
+      current = stockOfExRightsHeader(bytes.subspan(in.offset() - sizeof(ExRightsRecord), sizeof(ExRightsRecord)));
     } else {
-      events_[current].push_back(record);
+      events_[current].push_back(*record);
     }
   }
   for (auto& [id, list] : events_) sortByDate(list);
@@ -110,19 +119,13 @@ bool ExRightsManager::save(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!dirty_) return true;
   std::vector<std::uint8_t> bytes;
-  auto put = [&](const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + n);
-  };
-  std::int32_t stocks = static_cast<std::int32_t>(events_.size());
-  put(&dataBegin_, 4);
-  put(&dataEnd_, 4);
-  put(&stocks, 4);
+  appendLE(bytes, dataBegin_);
+  appendLE(bytes, dataEnd_);
+  appendLE(bytes, static_cast<std::int32_t>(events_.size()));
   for (const auto& [id, list] : events_) {  // ascending StockId
-    std::int32_t count = static_cast<std::int32_t>(list.size());
-    put(&id, 4);
-    put(&count, 4);
-    put(list.data(), list.size() * sizeof(ExRightsRecord));
+    appendLE(bytes, id);
+    appendLE(bytes, static_cast<std::int32_t>(list.size()));
+    appendRecords(bytes, std::span<const ExRightsRecord>(list));
   }
   if (!writeWholeFile(path, bytes.data(), bytes.size())) return false;
   dirty_ = false;

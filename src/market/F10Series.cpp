@@ -20,10 +20,8 @@ bool F10Series::load(const std::string& path, StockId stockId) {
   filePath_ = path;
   stockId_ = stockId;
   if (!bytes || bytes->size() < kPayloadPrefixSize) return false;
-  std::uint32_t range[2];
-  std::memcpy(range, bytes->data(), sizeof range);
-  firstTime_ = static_cast<std::int32_t>(range[0]);
-  lastTime_ = static_cast<std::int32_t>(range[1]);
+  firstTime_ = readLE<std::int32_t>(*bytes, 0).value_or(0);
+  lastTime_ = readLE<std::int32_t>(*bytes, 4).value_or(0);
   text_.assign(reinterpret_cast<const char*>(bytes->data()) + kPayloadPrefixSize, bytes->size() - kPayloadPrefixSize);
   sections_ = splitF10Sections(text_);
   count_ = static_cast<int>(sections_.size());
@@ -34,10 +32,11 @@ bool F10Series::load(const std::string& path, StockId stockId) {
 bool F10Series::save(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!dirty_) return false;
-  std::string bytes(kPayloadPrefixSize, '\0');
-  const std::uint32_t range[2] = {static_cast<std::uint32_t>(firstTime_), static_cast<std::uint32_t>(lastTime_)};
-  std::memcpy(bytes.data(), range, sizeof range);
-  bytes += text_;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kPayloadPrefixSize + text_.size());
+  appendLE(bytes, firstTime_);
+  appendLE(bytes, lastTime_);
+  bytes.insert(bytes.end(), text_.begin(), text_.end());
   if (!writeWholeFile(path, bytes.data(), bytes.size())) return false;
   dirty_ = false;
   return true;

@@ -41,19 +41,17 @@ bool FinanceManager::update(DataSource& source) {
 
 bool FinanceManager::merge(const ByteBuffer& payload) {
   std::lock_guard lock(mutex_);
-  auto begin = payload.u32At(0);
-  auto end = payload.u32At(4);
+  const ByteSpan bytes(payload.data(), payload.size());
+  auto begin = readLE<std::uint32_t>(bytes, 0);
+  auto end = readLE<std::uint32_t>(bytes, 4);
   if (!begin || !end) return false;
   dataBegin_ = *begin;
   dataEnd_ = *end;
-  if (payload.u32At(8) != kMagic || payload.u32At(12) != FinanceRecord::kSize) return false;
+  if (readLE<std::uint32_t>(bytes, 8) != kMagic || readLE<std::uint32_t>(bytes, 12) != FinanceRecord::kSize)
+    return false;
   records_.clear();
-  FinanceRecord record;
-  for (std::size_t offset = kHeaderSize; offset + FinanceRecord::kSize <= payload.size();
-       offset += FinanceRecord::kSize) {
-    std::memcpy(record.bytes.data(), payload.data() + offset, FinanceRecord::kSize);
-    records_.emplace(record.stockId(), record);
-  }
+  ByteReader in(bytes, kHeaderSize);
+  while (auto record = in.nextRecord<FinanceRecord>()) records_.emplace(record->stockId(), *record);
   dirty_ = true;
   return true;
 }
@@ -62,11 +60,11 @@ bool FinanceManager::save() {
   std::lock_guard lock(mutex_);
   if (!dirty_) return true;
   std::string path = filePath_.empty() ? financePath() : filePath_;
-  std::vector<std::uint8_t> bytes(kHeaderSize);
-  const std::uint32_t header[4] = {dataBegin_, dataEnd_, kMagic, FinanceRecord::kSize};
-  std::memcpy(bytes.data(), header, kHeaderSize);
+  std::vector<std::uint8_t> bytes;
   bytes.reserve(kHeaderSize + records_.size() * FinanceRecord::kSize);
-  for (const auto& [id, record] : records_) bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+  for (std::uint32_t value : {dataBegin_, dataEnd_, kMagic, static_cast<std::uint32_t>(FinanceRecord::kSize)})
+    appendLE(bytes, value);
+  for (const auto& [id, record] : records_) appendRecord(bytes, record);
   if (!writeWholeFile(path, bytes.data(), bytes.size())) return false;
   dirty_ = false;
   return true;

@@ -3,9 +3,7 @@
 namespace ostrel {
 
 std::uint16_t FinanceRecord::marketLetters() const {
-  std::uint16_t letters;
-  std::memcpy(&letters, bytes.data() + kMarketLetters, 2);
-  return letters;
+  return readLE<std::uint16_t>(bytes, kMarketLetters).value_or(0);
 }
 
 std::string FinanceRecord::code() const {
@@ -16,9 +14,7 @@ std::string FinanceRecord::code() const {
 }
 
 std::int32_t FinanceRecord::reportDate() const {
-  std::int32_t date;
-  std::memcpy(&date, bytes.data() + kReportDate, 4);
-  return date;
+  return readLE<std::int32_t>(bytes, kReportDate).value_or(0);
 }
 
 StockId FinanceRecord::stockId() const {
@@ -32,11 +28,10 @@ StockId FinanceRecord::stockId() const {
 
 FinanceRecord FinanceRecord::forStock(StockId id, std::int32_t reportDate) {
   FinanceRecord record;
-  std::uint16_t letters = ostrel::marketLetters(id);
-  std::memcpy(record.bytes.data() + kMarketLetters, &letters, 2);
+  writeLE(MutableByteSpan(record.bytes), kMarketLetters, ostrel::marketLetters(id));
   std::string text = codeText(id);
-  std::memcpy(record.bytes.data() + kCode, text.data(), text.size());
-  std::memcpy(record.bytes.data() + kReportDate, &reportDate, 4);
+  std::memcpy(record.bytes.data() + kCode, text.data(), std::min(text.size(), kCodeBytes - 1));
+  writeLE(MutableByteSpan(record.bytes), kReportDate, reportDate);
   return record;
 }
 

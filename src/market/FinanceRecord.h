@@ -8,6 +8,7 @@
 #include <string>
 
 #include "market/StockId.h"
+#include "platform/LittleEndian.h"
 
 namespace ostrel {
 
@@ -34,12 +35,9 @@ struct FinanceRecord {
 
   std::array<std::uint8_t, kSize> bytes{};
 
-  float floatAt(std::size_t offset) const {
-    float value;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-  }
-  void setFloat(std::size_t offset, float value) { std::memcpy(bytes.data() + offset, &value, 4); }
+  // 0 for an offset past the record.
+  float floatAt(std::size_t offset) const { return readLE<float>(bytes, offset).value_or(0.0f); }
+  void setFloat(std::size_t offset, float value) { writeLE(MutableByteSpan(bytes), offset, value); }
 
   std::uint16_t marketLetters() const;
   std::string code() const;

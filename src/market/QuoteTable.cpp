@@ -26,8 +26,8 @@ bool QuoteTable::load(const std::string& path, StockId) {
   std::lock_guard lock(mutex_);
   filePath_ = path;
   if (!bytes || bytes->size() < kHeaderSize) return false;
-  std::memcpy(&firstTime_, bytes->data(), 4);
-  std::memcpy(&lastTime_, bytes->data() + 4, 4);
+  firstTime_ = readLE<std::int32_t>(*bytes, 0).value_or(0);
+  lastTime_ = readLE<std::int32_t>(*bytes, 4).value_or(0);
   for (std::size_t offset = kHeaderSize;; offset += sizeof(QuoteTableRow)) {
     auto row = readRecord<QuoteTableRow>(bytes->data(), bytes->size(), offset);
     if (!row) break;
@@ -41,14 +41,11 @@ bool QuoteTable::save(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!dirty_) return false;
   if (!path.empty()) filePath_ = path;
-  std::vector<std::uint8_t> out(kHeaderSize + rows_.size() * sizeof(QuoteTableRow));
-  std::memcpy(out.data(), &firstTime_, 4);
-  std::memcpy(out.data() + 4, &lastTime_, 4);
-  std::size_t offset = kHeaderSize;
-  for (const auto& [id, row] : rows_) {
-    std::memcpy(out.data() + offset, &row, sizeof row);
-    offset += sizeof row;
-  }
+  std::vector<std::uint8_t> out;
+  out.reserve(kHeaderSize + rows_.size() * sizeof(QuoteTableRow));
+  appendLE(out, firstTime_);
+  appendLE(out, lastTime_);
+  for (const auto& [id, row] : rows_) appendRecord(out, row);
   if (!writeWholeFile(filePath_, out.data(), out.size())) return false;
   dirty_ = false;
   return true;

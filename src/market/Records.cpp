@@ -1,5 +1,8 @@
 #include "market/Records.h"
 
+#include <cmath>
+#include <limits>
+
 namespace ostrel {
 namespace {
 
@@ -90,6 +93,73 @@ TickRecord toTickRecord(const WireTickRecord& wire) {
                     quantityFromWire(wire.bidVolume),
                     priceFromWire(wire.askPrice),
                     quantityFromWire(wire.askVolume)};
+}
+
+std::uint32_t priceToWire(float price) {
+  if (!(price > 0)) return 0;
+  const double scaled = std::round(static_cast<double>(price) * 1000.0);
+  return scaled >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                             : static_cast<std::uint32_t>(scaled);
+}
+
+std::uint32_t quantityToWire(float value) {
+  if (!(value > 0)) return 0;
+  const double rounded = std::round(static_cast<double>(value));
+  return rounded >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                              : static_cast<std::uint32_t>(rounded);
+}
+
+WireBar toWire(const KBar& bar) {
+  return WireBar{bar.time,
+                 priceToWire(bar.open),
+                 priceToWire(bar.high),
+                 priceToWire(bar.low),
+                 priceToWire(bar.close),
+                 quantityToWire(bar.volume),
+                 quantityToWire(bar.amount)};
+}
+
+WireQuoteSnapshot toWire(const QuoteSnapshot& snapshot) {
+  WireQuoteSnapshot out{};
+  out.time = snapshot.time;
+  out.id = snapshot.id;
+  out.previousClose = priceToWire(snapshot.previousClose);
+  out.open = priceToWire(snapshot.open);
+  out.high = priceToWire(snapshot.high);
+  out.low = priceToWire(snapshot.low);
+  out.last = priceToWire(snapshot.last);
+  out.volume = quantityToWire(snapshot.volume);
+  out.amount = quantityToWire(snapshot.amount);
+  for (int level = 0; level < 5; ++level) {
+    out.bidPrice[level] = priceToWire(snapshot.bidPrice[level]);
+    out.bidVolume[level] = quantityToWire(snapshot.bidVolume[level]);
+    out.askPrice[level] = priceToWire(snapshot.askPrice[level]);
+    out.askVolume[level] = quantityToWire(snapshot.askVolume[level]);
+  }
+  return out;
+}
+
+WireQuoteTableRow toWire(const QuoteTableRow& row) {
+  return WireQuoteTableRow{row.time,
+                           row.id,
+                           priceToWire(row.last),
+                           quantityToWire(row.volume),
+                           quantityToWire(row.amount),
+                           priceToWire(row.previousClose),
+                           priceToWire(row.open),
+                           priceToWire(row.high),
+                           priceToWire(row.low)};
+}
+
+WireTickRecord toWire(const TickRecord& tick) {
+  return WireTickRecord{tick.time,
+                        priceToWire(tick.last),
+                        quantityToWire(tick.volume),
+                        quantityToWire(tick.amount),
+                        priceToWire(tick.bidPrice),
+                        quantityToWire(tick.bidVolume),
+                        priceToWire(tick.askPrice),
+                        quantityToWire(tick.askVolume)};
 }
 
 }  // namespace ostrel

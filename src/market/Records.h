@@ -4,11 +4,10 @@
 // All records are little-endian and packed.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 
 #include "market/StockId.h"
+#include "platform/LittleEndian.h"
 
 namespace ostrel {
 
@@ -131,13 +130,14 @@ QuoteSnapshot toQuoteSnapshot(const WireQuoteSnapshot& wire);
 QuoteTableRow toQuoteTableRow(const WireQuoteTableRow& wire);
 TickRecord toTickRecord(const WireTickRecord& wire);
 
-// Copies one record out of a byte range; nothing when fewer than sizeof(T) bytes remain.
-template <class T>
-std::optional<T> readRecord(const std::uint8_t* data, std::size_t size, std::size_t offset) {
-  if (offset > size || size - offset < sizeof(T)) return std::nullopt;
-  T record;
-  std::memcpy(&record, data + offset, sizeof(T));
-  return record;
-}
+// Memory to wire, as the server sends it: prices to the nearest thousandth, quantities to
+// the nearest whole; values not above 0 become 0 and values past 32 bits the largest one.
+std::uint32_t priceToWire(float price);
+std::uint32_t quantityToWire(float value);
+
+WireBar toWire(const KBar& bar);
+WireQuoteSnapshot toWire(const QuoteSnapshot& snapshot);
+WireQuoteTableRow toWire(const QuoteTableRow& row);
+WireTickRecord toWire(const TickRecord& tick);
 
 }  // namespace ostrel

@@ -62,9 +62,10 @@ bool TickSeries::load(const std::string& path, StockId stockId) {
 bool TickSeries::save(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!dirty_) return false;
-  std::vector<std::uint8_t> bytes(sizeof(QuoteSnapshot) + ticks_.size() * sizeof(TickRecord));
-  std::memcpy(bytes.data(), &snapshot_, sizeof snapshot_);
-  if (!ticks_.empty()) std::memcpy(bytes.data() + sizeof snapshot_, ticks_.data(), ticks_.size() * sizeof(TickRecord));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(sizeof(QuoteSnapshot) + ticks_.size() * sizeof(TickRecord));
+  appendRecord(bytes, snapshot_);
+  appendRecords(bytes, std::span<const TickRecord>(ticks_));
   if (!writeWholeFile(path, bytes.data(), bytes.size())) return false;
   dirty_ = false;
   return true;

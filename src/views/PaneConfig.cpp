@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "market/DataFile.h"
+#include "platform/LittleEndian.h"
 
 namespace ostrel {
 namespace {
@@ -15,12 +16,13 @@ constexpr std::u16string_view kMainMarker = u"VUR_MAIN_TECH";
 const std::u16string kDefaultNames[kPaneFormulaSlots] = {u"VOL", u"MACD", u"KDJ",  u"DMI", u"DMA",
                                                           u"FSL", u"TRIX", u"CR", u"BRAR"};
 
-std::u16string readName(const std::uint8_t* record) {
+// The name in the record at offset; reading stops at a NUL, the record's end or the data's.
+std::u16string readName(ByteSpan bytes, std::size_t offset) {
   std::u16string name;
   for (std::size_t i = 0; i < kNameUnits; ++i) {
-    char16_t c = static_cast<char16_t>(record[2 * i] | (record[2 * i + 1] << 8));
-    if (c == 0) break;
-    name.push_back(c);
+    const auto c = readLE<char16_t>(bytes, offset + 2 * i);
+    if (!c || *c == 0) break;
+    name.push_back(*c);
   }
   return name;
 }
@@ -28,10 +30,7 @@ std::u16string readName(const std::uint8_t* record) {
 void appendName(std::vector<std::uint8_t>& out, const std::u16string& name) {
   std::size_t start = out.size();
   out.resize(start + kRecordSize, 0);
-  for (std::size_t i = 0; i < name.size() && i < kNameUnits; ++i) {
-    out[start + 2 * i] = static_cast<std::uint8_t>(name[i] & 0xFF);
-    out[start + 2 * i + 1] = static_cast<std::uint8_t>(name[i] >> 8);
-  }
+  for (std::size_t i = 0; i < name.size() && i < kNameUnits; ++i) writeLE(MutableByteSpan(out), start + 2 * i, name[i]);
 }
 
 bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -48,24 +47,22 @@ std::optional<PaneConfig> readPaneConfig(const std::string& path) {
   if (!bytes) return std::nullopt;
   PaneConfig config;
   const std::vector<std::uint8_t>& b = *bytes;
-  if (b.size() < 4) return config;
-  std::int32_t count;
-  std::memcpy(&count, b.data(), 4);
-  config.paneCount = std::clamp<std::int32_t>(count, 0, kPaneFormulaSlots);
+  const auto count = readLE<std::int32_t>(b, 0);
+  if (!count) return config;
+  config.paneCount = std::clamp<std::int32_t>(*count, 0, kPaneFormulaSlots);
   std::size_t at = 4;
   for (int i = 0; i < config.paneCount && at + kRecordSize <= b.size(); ++i, at += kRecordSize)
-    config.names.push_back(readName(b.data() + at));
+    config.names.push_back(readName(b, at));
   if (config.names.size() < static_cast<std::size_t>(config.paneCount)) return config;
-  if (at + 2 * kRecordSize <= b.size() && equalsIgnoringCase(readName(b.data() + at), kMainMarker))
-    config.mainFormula = readName(b.data() + at + kRecordSize);
+  if (at + 2 * kRecordSize <= b.size() && equalsIgnoringCase(readName(b, at), kMainMarker))
+    config.mainFormula = readName(b, at + kRecordSize);
   return config;
 }
 
 bool writePaneConfig(const std::string& path, const std::vector<std::u16string>& paneNames,
                      const std::u16string& mainFormula) {
-  std::vector<std::uint8_t> out(4);
-  std::int32_t count = static_cast<std::int32_t>(paneNames.size());
-  std::memcpy(out.data(), &count, 4);
+  std::vector<std::uint8_t> out;
+  appendLE(out, static_cast<std::int32_t>(paneNames.size()));
   for (const auto& name : paneNames) appendName(out, name);
   if (!mainFormula.empty()) {
     appendName(out, std::u16string(kMainMarker));

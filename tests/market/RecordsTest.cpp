@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace ostrel {
@@ -35,6 +36,41 @@ TEST(Records, WireToMemoryConversions) {
   EXPECT_FLOAT_EQ(row.last, 3.0f);
   EXPECT_FLOAT_EQ(row.previousClose, 2.0f);
   EXPECT_FLOAT_EQ(row.low, 1.9f);
+}
+
+// Memory to wire and back gives the same values for every record the server sends; the
+// edges of the unsigned range are clamped rather than wrapped.
+TEST(Records, MemoryToWireRoundTrips) {
+  const KBar bar{1337011200, 12.345f, 13.0f, 12.0f, 12.5f, 4294967040.0f, 7.0f};
+  const KBar back = toKBar(toWire(bar));
+  EXPECT_EQ(std::memcmp(&back, &bar, sizeof bar), 0);
+
+  QuoteSnapshot q{};
+  q.time = 5;
+  q.id = 0x1399001;
+  q.last = 9.99f;
+  q.bidPrice[0] = 9.98f;
+  q.askVolume[4] = 2147483648.0f;
+  const QuoteSnapshot qBack = toQuoteSnapshot(toWire(q));
+  EXPECT_EQ(std::memcmp(&qBack, &q, sizeof q), 0);
+
+  const TickRecord tick{5, 1.0f, 2, 3, 0.99f, 4, 1.01f, 6};
+  const TickRecord tickBack = toTickRecord(toWire(tick));
+  EXPECT_EQ(std::memcmp(&tickBack, &tick, sizeof tick), 0);
+  const QuoteTableRow row{1, 2, 3.0f, 4, 5, 2.0f, 2.1f, 3.1f, 1.9f};
+  const QuoteTableRow rowBack = toQuoteTableRow(toWire(row));
+  EXPECT_EQ(std::memcmp(&rowBack, &row, sizeof row), 0);
+
+  struct Case {
+    float value;
+    std::uint32_t price, quantity;
+  };
+  const Case cases[] = {{0.0f, 0, 0},          {-1.5f, 0, 0},       {0.0004f, 0, 0}, {0.0006f, 1, 0},
+                        {12.3456f, 12346, 12}, {99.5f, 99500, 100}, {5e9f, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(priceToWire(c.value), c.price) << c.value;
+    EXPECT_EQ(quantityToWire(c.value), c.quantity) << c.value;
+  }
 }
 
 TEST(Records, ReadRecordNeverReadsPastTheEnd) {

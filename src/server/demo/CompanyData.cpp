@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "market/FinanceRecord.h"
 #include "market/MarketTime.h"
 #include "platform/TextCodec.h"
 #include "server/demo/DemoRandom.h"
@@ -15,12 +16,6 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 constexpr int kReportDelayDays = 30;  // a quarter's figures appear about a month after it ends
 
-// Field offsets of a finance record.
-constexpr std::size_t kFinLetters = 0, kFinCode = 4, kFinCodeBytes = 10, kFinDate = 14, kFinTotalShares = 18,
-                      kFinFloatShares = 42, kFinAssets = 54, kFinLiabilities1 = 74, kFinLiabilities2 = 78,
-                      kFinIncome = 94, kFinEquityRatio = 106, kFinTotalProfit = 126, kFinNetProfit = 134,
-                      kFinEps = 146, kFinNav = 150, kFinRoe = 162;
-
 // Offsets of the status-bar summary.
 constexpr std::size_t kStatusCounts = 8, kStatusRecords = 20, kStatusRecordSize = 170, kStatusName = 30,
                       kStatusNameBytes = 32, kStatusPreviousClose = 62, kStatusCurrent = 78, kStatusAmount = 86;
@@ -28,11 +23,6 @@ constexpr std::size_t kStatusCounts = 8, kStatusRecords = 20, kStatusRecordSize 
 constexpr std::int32_t kIndustryHeading = 0x1000000;
 constexpr std::int32_t kConceptHeading = 0x2000000;
 constexpr std::int32_t kRegionHeading = 0x3000000;
-
-template <class T>
-void put(std::uint8_t* out, std::size_t offset, T value) {
-  std::memcpy(out + offset, &value, sizeof value);
-}
 
 std::string dateText(std::int64_t t) {
   const std::tm tm = marketTime(t);
@@ -101,25 +91,21 @@ FinanceFigures makeFinance(const StockProfile& stock, const SeriesHistory& histo
 }
 
 std::array<std::uint8_t, kFinanceRecordSize> financeRecord(StockId id, const FinanceFigures& f) {
-  std::array<std::uint8_t, kFinanceRecordSize> record{};
-  std::uint8_t* out = record.data();
-  put<std::uint16_t>(out, kFinLetters, marketLetters(id));
-  const std::string code = codeText(id);
-  std::memcpy(out + kFinCode, code.data(), std::min(code.size(), kFinCodeBytes - 1));
-  put<std::int32_t>(out, kFinDate, static_cast<std::int32_t>(f.reportDate));
-  put<float>(out, kFinTotalShares, static_cast<float>(f.totalShares));
-  put<float>(out, kFinFloatShares, static_cast<float>(f.floatShares));
-  put<float>(out, kFinAssets, static_cast<float>(f.totalAssets));
-  put<float>(out, kFinLiabilities1, static_cast<float>(std::round(f.liabilities * 0.6)));
-  put<float>(out, kFinLiabilities2, static_cast<float>(f.liabilities - std::round(f.liabilities * 0.6)));
-  put<float>(out, kFinIncome, static_cast<float>(f.mainIncome));
-  put<float>(out, kFinEquityRatio, static_cast<float>(f.equityRatio));
-  put<float>(out, kFinTotalProfit, static_cast<float>(f.totalProfit));
-  put<float>(out, kFinNetProfit, static_cast<float>(f.netProfit));
-  put<float>(out, kFinEps, static_cast<float>(f.earningsPerShare));
-  put<float>(out, kFinNav, static_cast<float>(f.netAssetsPerShare));
-  put<float>(out, kFinRoe, static_cast<float>(f.returnOnEquity));
-  return record;
+  using R = FinanceRecord;
+  R record = R::forStock(id, static_cast<std::int32_t>(f.reportDate));
+  record.setFloat(R::kTotalShares, static_cast<float>(f.totalShares));
+  record.setFloat(R::kCirculatingShares, static_cast<float>(f.floatShares));
+  record.setFloat(R::kTotalAssets, static_cast<float>(f.totalAssets));
+  record.setFloat(R::kLiabilitiesFirst, static_cast<float>(std::round(f.liabilities * 0.6)));
+  record.setFloat(R::kLiabilitiesSecond, static_cast<float>(f.liabilities - std::round(f.liabilities * 0.6)));
+  record.setFloat(R::kMainIncome, static_cast<float>(f.mainIncome));
+  record.setFloat(R::kEquityRatio, static_cast<float>(f.equityRatio));
+  record.setFloat(R::kTotalProfit, static_cast<float>(f.totalProfit));
+  record.setFloat(R::kNetProfit, static_cast<float>(f.netProfit));
+  record.setFloat(R::kEarningsPerShare, static_cast<float>(f.earningsPerShare));
+  record.setFloat(R::kNetAssetsPerShare, static_cast<float>(f.netAssetsPerShare));
+  record.setFloat(R::kReturnOnNetAssets, static_cast<float>(f.returnOnEquity));
+  return record.bytes;
 }
 
 std::string companyText(const StockProfile& stock, const SeriesHistory& history, const FinanceFigures& f) {
@@ -195,19 +181,18 @@ BlockSet makeBlocks(const Universe& universe) {
 std::vector<std::uint8_t> indexStatusPayload(std::uint32_t begin, std::uint32_t end, int rising, int falling,
                                              int unchanged, const std::array<StatusIndex, 4>& indices) {
   std::vector<std::uint8_t> payload(kIndexStatusSize, 0);
-  std::uint8_t* out = payload.data();
-  put<std::uint32_t>(out, 0, begin);
-  put<std::uint32_t>(out, 4, end);
-  put<std::int32_t>(out, kStatusCounts, rising);
-  put<std::int32_t>(out, kStatusCounts + 4, falling);
-  put<std::int32_t>(out, kStatusCounts + 8, unchanged);
+  writeLE<std::uint32_t>(payload, 0, begin);
+  writeLE<std::uint32_t>(payload, 4, end);
+  writeLE<std::int32_t>(payload, kStatusCounts, rising);
+  writeLE<std::int32_t>(payload, kStatusCounts + 4, falling);
+  writeLE<std::int32_t>(payload, kStatusCounts + 8, unchanged);
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    std::uint8_t* record = out + kStatusRecords + i * kStatusRecordSize;
+    const std::size_t at = kStatusRecords + i * kStatusRecordSize;
     const std::string name = utf8ToGbk(indices[i].name);
-    std::memcpy(record + kStatusName, name.data(), std::min(name.size(), kStatusNameBytes - 1));
-    put<float>(record, kStatusPreviousClose, indices[i].previousClose);
-    put<float>(record, kStatusCurrent, indices[i].current);
-    put<float>(record, kStatusAmount, indices[i].amountYuan);
+    std::memcpy(payload.data() + at + kStatusName, name.data(), std::min(name.size(), kStatusNameBytes - 1));
+    writeLE<float>(payload, at + kStatusPreviousClose, indices[i].previousClose);
+    writeLE<float>(payload, at + kStatusCurrent, indices[i].current);
+    writeLE<float>(payload, at + kStatusAmount, indices[i].amountYuan);
   }
   return payload;
 }

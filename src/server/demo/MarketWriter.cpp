@@ -25,21 +25,6 @@ namespace {
 
 constexpr std::uint32_t kFinanceMagic = 0x223FD90C;
 constexpr std::size_t kBlockNameBytes = 40;
-constexpr std::size_t kExRightsCodeOffset = 6;
-
-std::uint32_t thousandths(float price) { return static_cast<std::uint32_t>(std::lround(static_cast<double>(price) * 1000.0)); }
-std::uint32_t whole(float value) { return static_cast<std::uint32_t>(std::llround(static_cast<double>(value))); }
-
-WireBar toWire(const KBar& bar) {
-  return WireBar{bar.time, thousandths(bar.open), thousandths(bar.high), thousandths(bar.low), thousandths(bar.close),
-                 whole(bar.volume), whole(bar.amount)};
-}
-
-WireQuoteTableRow toWire(const QuoteTableRow& row) {
-  return WireQuoteTableRow{row.time, row.id, thousandths(row.last), whole(row.volume), whole(row.amount),
-                           thousandths(row.previousClose), thousandths(row.open), thousandths(row.high),
-                           thousandths(row.low)};
-}
 
 ByteBuffer payloadOf(std::uint32_t begin, std::uint32_t end) {
   ByteBuffer payload;
@@ -86,12 +71,6 @@ bool writeUnsynced(const std::string& path, const void* data, std::size_t size) 
 
 bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
-template <class T>
-void append(std::vector<std::uint8_t>& out, const T& value) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof value);
-}
-
 }  // namespace
 
 MarketWriter::MarketWriter(std::string dataDir, std::uint32_t begin, std::uint32_t end)
@@ -129,10 +108,7 @@ bool MarketWriter::writeBars(StockId id, const std::vector<KBar>& daily, const s
     const std::string path = pathOf(kind == SeriesKind::Day ? dayFile(id) : min5File(id));
     if (bars->empty()) continue;
     ByteBuffer payload = payloadOf(static_cast<std::uint32_t>(bars->front().time), static_cast<std::uint32_t>(bars->back().time));
-    for (const KBar& bar : *bars) {
-      const WireBar wire = toWire(bar);
-      payload.append(&wire, sizeof wire);
-    }
+    for (const KBar& bar : *bars) appendRecord(payload.bytes(), toWire(bar));
     // The client's series converts and orders the bars exactly as it stores a download.
     BarSeries series(kind, id);
     if (!series.feed(id, &payload)) return fail(path);
@@ -145,16 +121,16 @@ bool MarketWriter::writeBars(StockId id, const std::vector<KBar>& daily, const s
 bool MarketWriter::writeTicks(const QuoteSnapshot& snapshot, const std::vector<TickRecord>& ticks) {
   std::vector<std::uint8_t> out;
   out.reserve(sizeof snapshot + ticks.size() * sizeof(TickRecord));
-  append(out, snapshot);
-  for (const TickRecord& tick : ticks) append(out, tick);
+  appendRecord(out, snapshot);
+  appendRecords(out, std::span<const TickRecord>(ticks));
   const std::string path = pathOf(tickFile(snapshot.id));
   return writeUnsynced(path, out.data(), out.size()) || fail(path);
 }
 
 bool MarketWriter::writeCompanyText(StockId id, const std::string& utf8Text) {
   std::vector<std::uint8_t> out;
-  append(out, begin_);
-  append(out, end_);
+  appendLE(out, begin_);
+  appendLE(out, end_);
   const std::string gbk = utf8ToGbk(utf8Text);
   out.insert(out.end(), gbk.begin(), gbk.end());
   const std::string path = pathOf(f10File(id));
@@ -171,10 +147,7 @@ bool MarketWriter::syncAll() {
 
 bool MarketWriter::writeQuoteTable(const std::vector<QuoteTableRow>& rows) {
   ByteBuffer payload = payloadOf(begin_, end_);
-  for (const auto& row : rows) {
-    const WireQuoteTableRow wire = toWire(row);
-    payload.append(&wire, sizeof wire);
-  }
+  for (const auto& row : rows) appendRecord(payload.bytes(), toWire(row));
   QuoteTable table;
   const std::string path = pathOf(quoteTablePath());
   return (table.feed(0, &payload) && table.save(path)) || fail(path);
@@ -183,15 +156,9 @@ bool MarketWriter::writeQuoteTable(const std::vector<QuoteTableRow>& rows) {
 bool MarketWriter::writeExRights(const std::map<StockId, std::vector<ExRightsRecord>>& events) {
   ByteBuffer payload = payloadOf(begin_, end_);
   for (const auto& [id, list] : events) {
-    std::uint8_t header[sizeof(ExRightsRecord)] = {};
-    const std::int32_t mark = -1;
-    const std::uint16_t letters = marketLetters(id);
-    const std::string code = codeText(id);
-    std::memcpy(header, &mark, sizeof mark);
-    std::memcpy(header + 4, &letters, sizeof letters);
-    std::memcpy(header + kExRightsCodeOffset, code.data(), code.size());
-    payload.append(header, sizeof header);
-    for (const auto& event : list) payload.append(&event, sizeof event);
+    const ExRightsHeader header = exRightsHeaderOf(id);
+    payload.append(header.data(), header.size());
+    appendRecords(payload.bytes(), std::span<const ExRightsRecord>(list));
   }
   ExRightsManager manager;
   manager.merge(&payload);
@@ -201,8 +168,8 @@ bool MarketWriter::writeExRights(const std::map<StockId, std::vector<ExRightsRec
 
 bool MarketWriter::writeFinance(const std::vector<std::array<std::uint8_t, kFinanceRecordSize>>& records) {
   ByteBuffer payload = payloadOf(begin_, end_);
-  payload.appendU32(kFinanceMagic);
-  payload.appendU32(static_cast<std::uint32_t>(kFinanceRecordSize));
+  appendLE(payload.bytes(), kFinanceMagic);
+  appendLE(payload.bytes(), static_cast<std::uint32_t>(kFinanceRecordSize));
   for (const auto& record : records) payload.append(record.data(), record.size());
   const std::string path = pathOf(financePath());
   FinanceManager manager;
@@ -213,19 +180,19 @@ bool MarketWriter::writeFinance(const std::vector<std::array<std::uint8_t, kFina
 bool MarketWriter::writeBlocks(const BlockSet& blocks) {
   ByteBuffer payload = payloadOf(begin_, end_);
   const auto blockCount = static_cast<std::int32_t>(blocks.blocks.size());
-  payload.append(&blockCount, sizeof blockCount);
+  appendLE(payload.bytes(), blockCount);
   for (const auto& block : blocks.blocks) {
-    payload.append(&block.id, sizeof block.id);
+    appendLE(payload.bytes(), block.id);
     char name[kBlockNameBytes] = {};
     const std::string gbk = utf8ToGbk(block.name);
     std::memcpy(name, gbk.data(), std::min(gbk.size(), kBlockNameBytes - 1));
     payload.append(name, sizeof name);
   }
   const auto memberCount = static_cast<std::int32_t>(blocks.members.size());
-  payload.append(&memberCount, sizeof memberCount);
+  appendLE(payload.bytes(), memberCount);
   for (const auto& [stock, block] : blocks.members) {
-    payload.append(&stock, sizeof stock);
-    payload.append(&block, sizeof block);
+    appendLE(payload.bytes(), stock);
+    appendLE(payload.bytes(), block);
   }
   const std::string path = pathOf(blocksPath());
   const std::size_t expected = payload.size();
@@ -250,7 +217,7 @@ bool MarketWriter::writeCodeList(const std::vector<std::pair<StockId, std::strin
     entry.id = id;
     const std::string gbk = utf8ToGbk(name);
     std::memcpy(entry.name, gbk.data(), std::min(gbk.size(), sizeof entry.name));
-    payload.append(&entry, sizeof entry);
+    appendRecord(payload.bytes(), entry);
   }
   const std::string path = pathOf(codeListPath());
   CodeList list(nullptr);

@@ -13,7 +13,6 @@
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/handlers/MarketSetHandlers.h"
 #include "server/handlers/TickHandler.h"
-#include "server/handlers/WireForm.h"
 
 namespace ostrel {
 namespace {
@@ -21,19 +20,19 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;  // begin and end before the records of a list file
 constexpr StockId kShenzhenBit = 0x1000000;
 
-using wire::Bytes;
+using Bytes = std::vector<std::uint8_t>;
 
 std::optional<QuoteReply> serveCodeList(const std::string& path, const RequestHeader& request) {
   auto bytes = readWholeFile(path);
   if (!bytes || bytes->size() < kHeaderSize) return QuoteReply::nothingNew(request.begin, request.end);
-  const std::uint32_t begin = wire::u32At(*bytes, 0);
-  const std::uint32_t end = wire::u32At(*bytes, 4);
+  const std::uint32_t begin = readLE<std::uint32_t>(*bytes, 0).value_or(0);
+  const std::uint32_t end = readLE<std::uint32_t>(*bytes, 4).value_or(0);
   if (end <= request.begin) return QuoteReply::nothingNew(begin, end);
   Bytes body;
   for (std::size_t offset = kHeaderSize;; offset += sizeof(CodeListEntry)) {
     auto record = readRecord<CodeListEntry>(bytes->data(), bytes->size(), offset);
     if (!record) break;
-    wire::append(body, *record);
+    appendRecord(body, *record);
   }
   if (body.empty()) return QuoteReply::nothingNew(begin, end);
   return QuoteReply::zlib(begin, end, body);
@@ -58,7 +57,7 @@ std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const Requ
   if (newest <= static_cast<std::int64_t>(request.begin) || table->rows.empty())
     return QuoteReply::nothingNew(table->begin, end);
   Bytes body;
-  for (const QuoteTableRow& row : table->rows) wire::append(body, wire::toWire(row));
+  for (const QuoteTableRow& row : table->rows) appendRecord(body, toWire(row));
   return QuoteReply::zlib(table->begin, end, body);
 }
 
@@ -103,7 +102,7 @@ std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader
     if (bar.time < begin || bar.time > end) continue;
     if (body.empty()) first = static_cast<std::uint32_t>(bar.time);
     last = static_cast<std::uint32_t>(bar.time);
-    wire::append(body, wire::toWire(bar));
+    appendRecord(body, toWire(bar));
   }
   if (body.empty()) return QuoteReply::nothingNew(request.begin, request.end);
   return QuoteReply::zlib(first, last, body);

@@ -6,7 +6,6 @@
 #include "market/DataFile.h"
 #include "market/Records.h"
 #include "server/handlers/ServerClock.h"
-#include "server/handlers/WireForm.h"
 
 namespace ostrel {
 namespace {
@@ -21,11 +20,6 @@ constexpr std::size_t kPreviousCloseOffset = 62;
 constexpr std::size_t kCurrentOffset = 78;
 constexpr std::size_t kAmountOffset = 86;
 
-template <class T>
-void put(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
 std::map<std::string, StockId> idsByName(const std::string& codeListPath) {
   std::map<std::string, StockId> ids;
   const auto bytes = readWholeFile(codeListPath);
@@ -39,7 +33,7 @@ std::map<std::string, StockId> idsByName(const std::string& codeListPath) {
 }
 
 // Rewrites the counts and the index values of the summary from the rows as of the cutoff.
-void bringSummaryUpToDate(wire::Bytes& summary, const std::vector<QuoteTableRow>& rows, const std::string& dataDir) {
+void bringSummaryUpToDate(std::vector<std::uint8_t>& summary, const std::vector<QuoteTableRow>& rows, const std::string& dataDir) {
   int rising = 0, falling = 0, unchanged = 0;
   std::map<StockId, const QuoteTableRow*> byId;
   for (const QuoteTableRow& row : rows) {
@@ -50,22 +44,23 @@ void bringSummaryUpToDate(wire::Bytes& summary, const std::vector<QuoteTableRow>
     else if (traded && row.last < row.previousClose) ++falling;
     else ++unchanged;
   }
-  put<std::int32_t>(summary.data() + kCountsOffset, rising);
-  put<std::int32_t>(summary.data() + kCountsOffset + 4, falling);
-  put<std::int32_t>(summary.data() + kCountsOffset + 8, unchanged);
+  writeLE<std::int32_t>(summary, kCountsOffset, rising);
+  writeLE<std::int32_t>(summary, kCountsOffset + 4, falling);
+  writeLE<std::int32_t>(summary, kCountsOffset + 8, unchanged);
 
   const auto ids = idsByName(dataDir + "/codelist.dat");
   for (std::size_t i = 0; i < kRecordCount; ++i) {
-    std::uint8_t* record = summary.data() + kRecordsOffset + i * kRecordSize;
+    const std::size_t at = kRecordsOffset + i * kRecordSize;
+    const std::uint8_t* record = summary.data() + at;
     const char* nameBytes = reinterpret_cast<const char*>(record + kNameOffset);
     const std::string name(nameBytes, strnlen(nameBytes, kPreviousCloseOffset - kNameOffset));
     const auto id = ids.find(name);
     if (name.empty() || id == ids.end()) continue;
     const auto row = byId.find(id->second);
     if (row == byId.end() || !(row->second->last > 0)) continue;
-    put<float>(record + kPreviousCloseOffset, row->second->previousClose);
-    put<float>(record + kCurrentOffset, row->second->last);
-    put<float>(record + kAmountOffset, row->second->amount * 1000.0f);  // thousands of yuan to yuan
+    writeLE<float>(summary, at + kPreviousCloseOffset, row->second->previousClose);
+    writeLE<float>(summary, at + kCurrentOffset, row->second->last);
+    writeLE<float>(summary, at + kAmountOffset, row->second->amount * 1000.0f);  // thousands of yuan to yuan
   }
 }
 
@@ -75,8 +70,8 @@ std::optional<QuoteReply> serveIndexStatus(const std::string& dataDir, const Req
                                            std::optional<std::int64_t> cutoff, LiveQuoteRows& live) {
   auto summary = readWholeFile(dataDir + "/" + kIndexStatusFile);
   if (!summary || summary->size() != kSummarySize) return std::nullopt;
-  std::uint32_t begin = wire::u32At(*summary, 0);
-  std::uint32_t end = wire::u32At(*summary, 4);
+  std::uint32_t begin = readLE<std::uint32_t>(*summary, 0).value_or(0);
+  std::uint32_t end = readLE<std::uint32_t>(*summary, 4).value_or(0);
   if (cutoff) {
     if (auto table = readQuoteTableFile(dataDir + "/reportprice.dat");
         table && bringUpToCutoff(table->rows, dataDir, *cutoff, live)) {
@@ -85,7 +80,7 @@ std::optional<QuoteReply> serveIndexStatus(const std::string& dataDir, const Req
     }
   }
   if (end <= request.begin) return QuoteReply::nothingNew(begin, end);
-  return QuoteReply::plain(begin, end, wire::Bytes(summary->begin() + 8, summary->end()));
+  return QuoteReply::plain(begin, end, std::vector<std::uint8_t>(summary->begin() + 8, summary->end()));
 }
 
 }  // namespace ostrel

@@ -97,8 +97,8 @@ std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path) {
   const auto bytes = readWholeFile(path);
   if (!bytes || bytes->size() < 8) return std::nullopt;
   QuoteTableFile file;
-  std::memcpy(&file.begin, bytes->data(), 4);
-  std::memcpy(&file.end, bytes->data() + 4, 4);
+  file.begin = readLE<std::uint32_t>(*bytes, 0).value_or(0);
+  file.end = readLE<std::uint32_t>(*bytes, 4).value_or(0);
   for (std::size_t offset = 8;; offset += sizeof(QuoteTableRow)) {
     const auto row = readRecord<QuoteTableRow>(bytes->data(), bytes->size(), offset);
     if (!row) break;

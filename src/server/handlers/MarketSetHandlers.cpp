@@ -3,25 +3,23 @@
 #include <cstring>
 
 #include "market/DataFile.h"
+#include "market/ExRightsManager.h"
 #include "market/Records.h"
-#include "server/handlers/WireForm.h"
 
 namespace ostrel {
 namespace {
 
-using wire::Bytes;
-using wire::u32At;
+using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRangeSize = 8;  // begin and end before every stored set
 constexpr std::uint32_t kFinanceMagic = 0x223FD90C;
 constexpr std::uint32_t kFinanceRecordSize = 166;
-constexpr std::int32_t kStockHeaderMark = -1;
-constexpr std::size_t kHeaderLettersOffset = 4;
-constexpr std::size_t kHeaderCodeOffset = 6;
 constexpr std::size_t kBlockRecordSize = 44;
 constexpr std::size_t kMemberRecordSize = 8;
 
-std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return static_cast<std::int32_t>(u32At(bytes, offset)); }
+// Callers have checked the length; a short read gives 0.
+std::uint32_t u32At(const Bytes& bytes, std::size_t offset) { return readLE<std::uint32_t>(bytes, offset).value_or(0); }
+std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return readLE<std::int32_t>(bytes, offset).value_or(0); }
 
 // The stored range decides whether anything is new for the requester.
 std::optional<QuoteReply> answer(const Bytes& stored, const RequestHeader& request, const Bytes& body) {
@@ -46,13 +44,8 @@ std::optional<Bytes> exRightsBody(const Bytes& file) {
     offset += 8;
     if (count < 0 || (file.size() - offset) / sizeof(ExRightsRecord) < static_cast<std::size_t>(count))
       return std::nullopt;
-    std::uint8_t header[sizeof(ExRightsRecord)] = {};
-    const std::uint16_t letters = marketLetters(id);
-    const std::string code = codeText(id);
-    std::memcpy(header, &kStockHeaderMark, sizeof kStockHeaderMark);
-    std::memcpy(header + kHeaderLettersOffset, &letters, sizeof letters);
-    std::memcpy(header + kHeaderCodeOffset, code.data(), std::min(code.size(), sizeof header - kHeaderCodeOffset - 1));
-    body.insert(body.end(), header, header + sizeof header);
+    const ExRightsHeader header = exRightsHeaderOf(id);
+    body.insert(body.end(), header.begin(), header.end());
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ExRightsRecord);
     body.insert(body.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
                 file.begin() + static_cast<std::ptrdiff_t>(offset + bytes));

@@ -2,7 +2,6 @@
 
 #include "server/handlers/ServerClock.h"
 #include "server/handlers/SessionQuote.h"
-#include "server/handlers/WireForm.h"
 
 namespace ostrel {
 
@@ -24,8 +23,8 @@ std::optional<QuoteReply> serveTicks(const std::string& tickPath, const RequestH
   }
 
   const auto requestBegin = static_cast<std::int64_t>(request.begin);
-  wire::Bytes body;
-  wire::append(body, wire::toWire(snapshot));
+  std::vector<std::uint8_t> body;
+  appendRecord(body, toWire(snapshot));
   if (visible == 0) {
     if (snapshot.time <= requestBegin) return QuoteReply::nothingNew(request.begin, request.end);
     const auto at = static_cast<std::uint32_t>(snapshot.time);
@@ -37,7 +36,7 @@ std::optional<QuoteReply> serveTicks(const std::string& tickPath, const RequestH
     if (tick.time <= requestBegin) continue;
     if (first == 0) first = static_cast<std::uint32_t>(tick.time);
     last = static_cast<std::uint32_t>(tick.time);
-    wire::append(body, wire::toWire(tick));
+    appendRecord(body, toWire(tick));
   }
   if (last == 0) return QuoteReply::nothingNew(request.begin, request.end);
   return QuoteReply::zlib(first, last, body);
