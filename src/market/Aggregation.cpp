@@ -7,15 +7,27 @@
 namespace ostrel {
 namespace {
 
-std::int64_t groupKey(SeriesKind kind, std::int32_t time) {
-  switch (kind) {
-    case SeriesKind::Week: return weekKey(time);
-    case SeriesKind::Month: return monthKey(time);
-    case SeriesKind::Quarter: return quarterKey(time);
-    case SeriesKind::Year: return yearKey(time);
-    default: return barSlotTime(time, minutesOfKind(kind));
+// Group keys of a walk over bars. Day-based keys are remembered with the span of time they
+// cover, so ascending bars need the calendar only when they leave a group.
+class GroupKeys {
+ public:
+  explicit GroupKeys(SeriesKind kind)
+      : kind_(kind), dayBased_(baseKindOf(kind) == SeriesKind::Day && kind != SeriesKind::Day) {}
+  std::int64_t of(std::int32_t time) {
+    if (!dayBased_) return barSlotTime(time, minutesOfKind(kind_));
+    if (!known_ || !group_.contains(marketSeconds(time))) {
+      group_ = periodGroup(kind_, time);
+      known_ = true;
+    }
+    return group_.key;
   }
-}
+
+ private:
+  SeriesKind kind_;
+  bool dayBased_;
+  PeriodGroup group_;
+  bool known_ = false;
+};
 
 }  // namespace
 
@@ -38,12 +50,13 @@ bool isDerivedKind(SeriesKind kind) { return baseKindOf(kind) != kind; }
 std::vector<KBar> aggregateBars(const std::vector<KBar>& base, SeriesKind derivedKind) {
   std::vector<KBar> out;
   const bool minuteKind = baseKindOf(derivedKind) == SeriesKind::Min5;
+  GroupKeys keys(derivedKind);
   bool open = false;
   std::int64_t runKey = 0;
   KBar run{};
   for (const KBar& bar : base) {
     if (minuteKind && bar.time <= 0) continue;
-    const std::int64_t key = groupKey(derivedKind, bar.time);
+    const std::int64_t key = keys.of(bar.time);
     if (open && key == runKey) {
       run.time = bar.time;
       run.high = std::max(run.high, bar.high);

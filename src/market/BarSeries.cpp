@@ -14,6 +14,22 @@ namespace {
 
 bool byTime(const KBar& a, const KBar& b) { return a.time < b.time; }
 
+// The bars of first and then second, ordered by time; of equal times, those of first come
+// first. This is a stable sort of the two one after the other, done as a merge when both
+// are already in order, as stored and downloaded bars are.
+std::vector<KBar> mergeByTime(std::vector<KBar> first, const std::vector<KBar>& second) {
+  const bool ordered = std::is_sorted(first.begin(), first.end(), byTime);
+  if (second.empty() && ordered) return first;
+  if (ordered && std::is_sorted(second.begin(), second.end(), byTime)) {
+    std::vector<KBar> merged(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(), merged.begin(), byTime);
+    return merged;
+  }
+  first.insert(first.end(), second.begin(), second.end());
+  std::stable_sort(first.begin(), first.end(), byTime);
+  return first;
+}
+
 bool atMarketMidnight(std::int32_t time) {
   std::tm tm = marketTime(time);
   return tm.tm_hour == 0;
@@ -44,20 +60,14 @@ void BarSeries::dedupLocked() {
 
 bool BarSeries::load(const std::string& path, StockId stockId) {
   std::string target = path.empty() ? filePath() : path;
-  auto bytes = readWholeFile(target);
-  if (!bytes) {
+  auto read = readRecordFile<KBar>(target);
+  if (!read) {
     // A stock without a file yet still saves its first download there.
     std::lock_guard lock(mutex_);
     filePath_ = target;
     return false;
   }
-  std::vector<KBar> loaded;
-  loaded.reserve(bytes->size() / sizeof(KBar));
-  for (std::size_t offset = 0;; offset += sizeof(KBar)) {
-    auto bar = readRecord<KBar>(bytes->data(), bytes->size(), offset);
-    if (!bar) break;
-    loaded.push_back(*bar);
-  }
+  std::vector<KBar>& loaded = *read;
   {
     std::lock_guard lock(mutex_);
     filePath_ = target;
@@ -132,12 +142,17 @@ bool BarSeries::feed(StockId, const ByteBuffer* payload) {
   {
     std::lock_guard lock(mutex_);
     restoreOriginalsLocked();
-    // Each downloaded bar goes in front of everything held, so after the stable sort it
-    // comes first among the bars of its key and survives the de-duplication.
-    std::reverse(downloaded.begin(), downloaded.end());
-    downloaded.insert(downloaded.end(), bars_.begin(), bars_.end());
-    bars_ = std::move(downloaded);
-    std::stable_sort(bars_.begin(), bars_.end(), byTime);
+    // Each downloaded bar goes in front of everything held (the download in reverse), so
+    // after the stable sort it comes first among the bars of its key and survives the
+    // de-duplication. A download in strictly ascending order is its own stable sort.
+    const bool strictlyAscending =
+        std::adjacent_find(downloaded.begin(), downloaded.end(),
+                           [](const KBar& a, const KBar& b) { return a.time >= b.time; }) == downloaded.end();
+    if (!strictlyAscending) {
+      std::reverse(downloaded.begin(), downloaded.end());
+      std::stable_sort(downloaded.begin(), downloaded.end(), byTime);
+    }
+    bars_ = mergeByTime(std::move(downloaded), bars_);
     dedupLocked();
     updateStateLocked();
     hasData_ = true;
@@ -193,9 +208,7 @@ bool BarSeries::copyFrom(BarSeries& source) {
     restoreOriginalsLocked();
     // The source's bars go first so that a bar the server revised replaces the stale one
     // held here; bars only the copy has (live ones) stay.
-    incoming.insert(incoming.end(), bars_.begin(), bars_.end());
-    bars_ = std::move(incoming);
-    std::stable_sort(bars_.begin(), bars_.end(), byTime);
+    bars_ = mergeByTime(std::move(incoming), bars_);
     dedupLocked();
     updateStateLocked();
     hasData_ = true;

@@ -1,5 +1,6 @@
 #include "market/BarSlot.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "market/MarketTime.h"
@@ -32,8 +33,12 @@ std::int64_t daysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-// Year of a day count since 1970-01-01 (proleptic Gregorian).
-int yearFromDays(std::int64_t z) {
+struct CivilDate {
+  int year, month;  // month 1..12
+};
+
+// Year and month of a day count since 1970-01-01 (proleptic Gregorian).
+CivilDate civilFromDays(std::int64_t z) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int doe = static_cast<int>(z - era * 146097);
@@ -41,7 +46,27 @@ int yearFromDays(std::int64_t z) {
   const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const int mp = (5 * doy + 2) / 153;
   const int month = mp < 10 ? mp + 3 : mp - 9;
-  return static_cast<int>(yoe + era * 400) + (month <= 2);
+  return {static_cast<int>(yoe + era * 400) + (month <= 2), month};
+}
+
+// Weekday of a day count, Sunday 0 ... Saturday 6 (1970-01-01 was a Thursday).
+int weekdayOfDays(std::int64_t days) { return static_cast<int>(((days % 7) + 11) % 7); }
+
+PeriodGroup groupOfDays(int key, std::int64_t firstDay, std::int64_t endDay) {
+  return PeriodGroup{key, firstDay * kDay, endDay * kDay};
+}
+
+// Weeks run Sunday to Saturday; week 1 runs from 1 January to the first Saturday, and a
+// week that spans the year end is cut in two.
+PeriodGroup weekGroup(std::int64_t day, CivilDate date) {
+  const std::int64_t newYear = daysFromCivil(date.year, 1, 1);
+  const std::int64_t nextYear = daysFromCivil(date.year + 1, 1, 1);
+  const int f = weekdayOfDays(newYear) + 1;
+  const int d = static_cast<int>(day - newYear);
+  if (d < 8 - f) return groupOfDays(date.year * 100 + 1, newYear, newYear + 8 - f);
+  const int w = (d + f - 8) / 7 + 2;
+  const std::int64_t first = newYear + 8 - f + 7 * static_cast<std::int64_t>(w - 2);
+  return groupOfDays(date.year * 100 + w, first, std::min(first + 7, nextYear));
 }
 
 bool isMinuteKind(SeriesKind kind) { return kind >= SeriesKind::Min5 && kind <= SeriesKind::Min60; }
@@ -73,28 +98,32 @@ std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute) {
   return marketLocalTime(t, hour, m);
 }
 
-int weekKey(std::int64_t t) {
+std::int64_t marketSeconds(std::int64_t t) { return shifted(t); }
+
+PeriodGroup periodGroup(SeriesKind kind, std::int64_t t) {
   const std::int64_t day = floorDiv(shifted(t), kDay);
-  const int year = yearFromDays(day);
-  const std::int64_t newYear = daysFromCivil(year, 1, 1);
-  const int firstWeekday = static_cast<int>(((newYear % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  const int d = static_cast<int>(day - newYear);
-  const int f = firstWeekday + 1;
-  const int w = d < 8 - f ? 1 : (d + f - 8) / 7 + 2;
-  return year * 100 + w;
+  const CivilDate date = civilFromDays(day);
+  switch (kind) {
+    case SeriesKind::Week: return weekGroup(day, date);
+    case SeriesKind::Month: {
+      const bool december = date.month == 12;
+      return groupOfDays(date.year * 100 + date.month, daysFromCivil(date.year, date.month, 1),
+                         daysFromCivil(december ? date.year + 1 : date.year, december ? 1 : date.month + 1, 1));
+    }
+    case SeriesKind::Quarter: {
+      const int quarter = (date.month - 1) / 3;
+      const bool last = quarter == 3;
+      return groupOfDays(date.year * 100 + quarter, daysFromCivil(date.year, quarter * 3 + 1, 1),
+                         daysFromCivil(last ? date.year + 1 : date.year, last ? 1 : quarter * 3 + 4, 1));
+    }
+    default: return groupOfDays(date.year, daysFromCivil(date.year, 1, 1), daysFromCivil(date.year + 1, 1, 1));
+  }
 }
 
-int monthKey(std::int64_t t) {
-  std::tm tm = marketTime(t);
-  return (tm.tm_year + 1900) * 100 + tm.tm_mon + 1;
-}
-
-int quarterKey(std::int64_t t) {
-  std::tm tm = marketTime(t);
-  return (tm.tm_year + 1900) * 100 + tm.tm_mon / 3;
-}
-
-int yearKey(std::int64_t t) { return marketTime(t).tm_year + 1900; }
+int weekKey(std::int64_t t) { return periodGroup(SeriesKind::Week, t).key; }
+int monthKey(std::int64_t t) { return periodGroup(SeriesKind::Month, t).key; }
+int quarterKey(std::int64_t t) { return periodGroup(SeriesKind::Quarter, t).key; }
+int yearKey(std::int64_t t) { return periodGroup(SeriesKind::Year, t).key; }
 
 std::int64_t dedupKey(SeriesKind kind, std::int64_t t) {
   return floorDiv(shifted(t), isMinuteKind(kind) ? 60 : kDay);

@@ -19,6 +19,21 @@ int monthKey(std::int64_t t);
 int quarterKey(std::int64_t t);
 int yearKey(std::int64_t t);
 
+// The market-local clock of t in seconds: -1 reads as 0, later times are shifted to UTC+8.
+// Every key above is a function of this value alone.
+std::int64_t marketSeconds(std::int64_t t);
+
+// The group of a day-based period (Week, Month, Quarter, Year) that t falls into: its key
+// and the market-local seconds [begin, end) that share it. A walk over ascending bars
+// does the calendar arithmetic once per group and only compares times within it.
+struct PeriodGroup {
+  int key = 0;
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  bool contains(std::int64_t seconds) const { return seconds >= begin && seconds < end; }
+};
+PeriodGroup periodGroup(SeriesKind kind, std::int64_t t);
+
 // Two bars are the same record of a series when these keys match: the market-local date
 // for daily bars, the market-local date, hour and minute for every minute kind.
 std::int64_t dedupKey(SeriesKind kind, std::int64_t t);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace ostrel {
 
 class DataFile {
@@ -56,5 +58,20 @@ class DataFile {
 // Whole-file helpers built on DataFile.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// A file of packed records read straight into them, without a byte copy in between; a
+// short tail is left out. Nothing when the file cannot be read.
+template <PackedRecord T>
+std::optional<std::vector<T>> readRecordFile(const std::string& path) {
+  DataFile file;
+  if (!file.open(path, DataFile::kRead)) return std::nullopt;
+  const long long size = file.size();
+  if (size < 0) return std::nullopt;
+  std::vector<T> records(static_cast<std::size_t>(size) / sizeof(T));
+  const long got = file.read(records.data(), records.size() * sizeof(T));
+  if (got < 0) return std::nullopt;
+  records.resize(static_cast<std::size_t>(got) / sizeof(T));
+  return records;
+}
 
 }  // namespace ostrel

@@ -116,6 +116,74 @@ TEST(AggregationTest, DayBasedKeys) {
   EXPECT_EQ(yearKey(at(2024, 12, 31)), 2024);
 }
 
+// Week keys where years meet: the last days of a year and the first of the next fall into
+// different groups whatever weekday the year starts on.
+TEST(AggregationTest, WeekKeysAcrossYearEnds) {
+  struct Case {
+    int y, mo, d, key;
+  } cases[] = {
+      {2010, 12, 31, 201053},  // Friday
+      {2011, 1, 1, 201101},    // Saturday: week 1 is one day
+      {2011, 1, 2, 201102},
+      {2012, 1, 1, 201201},    // Sunday: week 1 is a whole week
+      {2012, 1, 7, 201201},
+      {2012, 1, 8, 201202},
+      {2012, 12, 29, 201252},  // Saturday
+      {2012, 12, 30, 201253},  // Sunday of a leap year's last week
+      {2012, 12, 31, 201253},
+      {2013, 1, 1, 201301},    // Tuesday
+      {2013, 1, 5, 201301},
+      {2013, 1, 6, 201302},
+      {1999, 12, 31, 199953},  // Friday, before 2000
+      {2000, 1, 1, 200001},    // Saturday
+      {2000, 1, 2, 200002},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(weekKey(at(c.y, c.mo, c.d)), c.key) << c.y << "-" << c.mo << "-" << c.d;
+    EXPECT_EQ(weekKey(at(c.y, c.mo, c.d, 15, 0)), c.key) << "any time of the day";
+  }
+}
+
+// The week rule the plain way, from the broken-down market-local date.
+int plainWeekKey(std::int32_t t) {
+  const std::tm tm = marketTime(t);
+  const int f = ((tm.tm_wday - tm.tm_yday % 7) + 7) % 7 + 1;  // weekday of 1 January, plus 1
+  const int w = tm.tm_yday < 8 - f ? 1 : (tm.tm_yday + f - 8) / 7 + 2;
+  return (tm.tm_year + 1900) * 100 + w;
+}
+
+// Groups found once per run give the same bars as keys computed for every bar, over every
+// day of four decades and with gaps of several days.
+TEST(AggregationTest, DayBasedGroupsMatchPerBarKeys) {
+  std::vector<KBar> days;
+  for (std::int64_t t = at(1990, 1, 1), step = 0; t < at(2030, 1, 1); t += 86400 * (1 + step % 4), ++step)
+    days.push_back(bar(static_cast<std::int32_t>(t), 10, 11, 9, 10, 1));
+  using KeyOf = int (*)(std::int32_t);
+  const std::pair<SeriesKind, KeyOf> kinds[] = {
+      {SeriesKind::Week, plainWeekKey},
+      {SeriesKind::Month, [](std::int32_t t) { return (marketTime(t).tm_year + 1900) * 100 + marketTime(t).tm_mon + 1; }},
+      {SeriesKind::Quarter, [](std::int32_t t) { return (marketTime(t).tm_year + 1900) * 100 + marketTime(t).tm_mon / 3; }},
+      {SeriesKind::Year, [](std::int32_t t) { return marketTime(t).tm_year + 1900; }}};
+  for (const auto& [kind, keyOf] : kinds) {
+    std::vector<std::int32_t> expectedTimes;
+    std::vector<float> expectedVolumes;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      if (i > 0 && keyOf(days[i].time) == keyOf(days[i - 1].time)) {
+        expectedTimes.back() = days[i].time;
+        expectedVolumes.back() += days[i].volume;
+      } else {
+        expectedTimes.push_back(days[i].time);
+        expectedVolumes.push_back(days[i].volume);
+      }
+    }
+    const std::vector<KBar> grouped = aggregateBars(days, kind);
+    EXPECT_EQ(timesOf(grouped), expectedTimes) << static_cast<int>(kind);
+    std::vector<float> volumes;
+    for (const KBar& b : grouped) volumes.push_back(b.volume);
+    EXPECT_EQ(volumes, expectedVolumes) << static_cast<int>(kind);
+  }
+}
+
 TEST(AggregationTest, WeekAcrossTheYearBoundarySplitsInTwo) {
   // Monday 30 December 2013 to Friday 3 January 2014 is one trading week but two groups.
   std::vector<KBar> days = {bar(at(2013, 12, 27), 1, 2, 1, 2, 1),  bar(at(2013, 12, 30), 0, 5, 1, 3, 10),

@@ -329,5 +329,32 @@ TEST_F(BarSeriesTest, ViewCopyTakesChangedSourcesOnly) {
   EXPECT_FLOAT_EQ(bars[1].close, 12.0f) << "a revised bar of the source replaces the one held";
 }
 
+// Bars that arrive out of order, in a download, a file or a view copy's source, still end
+// up ascending with one bar per date, and of equal times the download's last one wins.
+TEST_F(BarSeriesTest, BarsArrivingOutOfOrderAreSorted) {
+  writeBars(dayPath_, {bar(at(2024, 3, 8), 8), bar(at(2024, 3, 4), 4), bar(at(2024, 3, 6), 6)});
+  BarSeries daily(SeriesKind::Day, 0x600000);
+  ASSERT_TRUE(daily.load(dayPath_, 0x600000));
+  auto payload = makePayload<WireBar>(0, 0,
+                                      {wire(at(2024, 3, 7), 7000), wire(at(2024, 3, 5), 5000), wire(at(2024, 3, 7), 17000),
+                                       wire(at(2024, 3, 6), 16000), wire(at(2024, 3, 1), 1000)});
+  ASSERT_TRUE(daily.feed(0x600000, &payload));
+  const std::vector<KBar> bars = daily.bars();
+  EXPECT_EQ(timesOf(bars), (std::vector<std::int32_t>{at(2024, 3, 1), at(2024, 3, 4), at(2024, 3, 5), at(2024, 3, 6),
+                                                      at(2024, 3, 7), at(2024, 3, 8)}));
+  EXPECT_FLOAT_EQ(bars[3].close, 16.0f) << "the downloaded day 6 replaces the stored one";
+  EXPECT_FLOAT_EQ(bars[4].close, 17.0f) << "of two equal times in one download the last sent";
+
+  BarSeries unordered(SeriesKind::Day, 0x600000);
+  ASSERT_TRUE(unordered.load(dayPath_, 0x600000));  // as stored: 8, 4, 6
+  BarSeries copy(SeriesKind::Day);
+  copy.assign({bar(at(2024, 3, 5), 5), bar(at(2024, 3, 6), 60)});
+  ASSERT_TRUE(copy.copyFrom(unordered));
+  const std::vector<KBar> copied = copy.bars();
+  EXPECT_EQ(timesOf(copied),
+            (std::vector<std::int32_t>{at(2024, 3, 4), at(2024, 3, 5), at(2024, 3, 6), at(2024, 3, 8)}));
+  EXPECT_FLOAT_EQ(copied[2].close, 6.0f) << "the source's bar wins over the copy's";
+}
+
 }  // namespace
 }  // namespace ostrel
