@@ -192,22 +192,39 @@ std::unique_ptr<StockCache> StockCache::makeViewCopy(StockCache& source, int per
     copy->info_ = source.info_;
     copy->finance_ = source.finance_;
   }
+  copy->viewCopy_ = true;
+  copy->applyLiveUpdate();
   return copy;
 }
 
 bool StockCache::refreshFrom(StockCache& source, SeriesKind kind) {
+  bool copied = false;
   switch (kind) {
-    case SeriesKind::Day: return daily_.copyFrom(source.daily_);
-    case SeriesKind::Min5: return min5_.copyFrom(source.min5_);
+    case SeriesKind::Day: copied = daily_.copyFrom(source.daily_); break;
+    case SeriesKind::Min5: copied = min5_.copyFrom(source.min5_); break;
     case SeriesKind::F10: return f10_.copyFrom(source.f10_);
     case SeriesKind::Ticks: {
-      if (!ticks_.copyFrom(source.ticks_)) return false;
-      std::lock_guard lock(intradayMutex_);
-      intradayStale_ = true;
-      return true;
+      copied = ticks_.copyFrom(source.ticks_);
+      if (copied) {
+        std::lock_guard lock(intradayMutex_);
+        intradayStale_ = true;
+      }
+      break;
     }
     default: return false;
   }
+  if (copied && viewCopy_) applyLiveUpdate();
+  return copied;
+}
+
+void StockCache::setPeriod(int period) {
+  const int previous = period_.exchange(period);
+  if (viewCopy_ && isMinutePeriod(previous) != isMinutePeriod(period)) applyLiveUpdate();
+}
+
+void StockCache::applyLiveUpdate() {
+  if (isMinutePeriod(period())) applyLiveTicks(ticks_.ticks());
+  else applyLiveQuote(ticks_.snapshot());
 }
 
 bool StockCache::applyLiveQuote(const QuoteSnapshot& quote) {

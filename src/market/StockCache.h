@@ -63,7 +63,9 @@ class StockCache {
   std::optional<float> volumeRatio(int n = 5) const;
 
   int period() const { return period_.load(); }
-  void setPeriod(int period) { period_.store(period); }
+  // On a view copy, moving between the day-based and the minute periods brings today's
+  // live bars of the new base up to date.
+  void setPeriod(int period);
 
   // The wish list: replaces any wish not yet issued.
   void setWanted(std::uint32_t flags, bool earlier);
@@ -76,10 +78,14 @@ class StockCache {
   // Marks the base series changed so that a new view copy takes all of their data.
   void markChanged();
 
-  // A cache for the views: same stock, no downloads, the base series copied from source.
+  // A cache for the views: same stock, no downloads, the base series copied from source,
+  // today's live bars of the period added.
   static std::unique_ptr<StockCache> makeViewCopy(StockCache& source, int period);
+  bool isViewCopy() const { return viewCopy_; }
   // Copies a changed series of source (Day, Min5, Ticks or F10) into this view copy; the
-  // derived series of a base are rebuilt when next asked for.
+  // derived series of a base are rebuilt when next asked for. New ticks, daily or
+  // five-minute bars are followed by the live update of the current period, so every
+  // reader of the view copy sees today's bar.
   bool refreshFrom(StockCache& source, SeriesKind kind);
   // Live updates of the current period: today's daily bar from a quote (periods 6-10) or
   // today's five-minute bars from ticks (periods 1-5); the derived series of the current
@@ -103,6 +109,8 @@ class StockCache {
   };
   Derived* derivedOf(SeriesKind kind);
   void rebuild(Derived& derived);
+  // Today's bars of the current period from the held quote or ticks.
+  void applyLiveUpdate();
 
   StockId id_;
   BarSeries daily_;
@@ -119,6 +127,7 @@ class StockCache {
   std::array<Derived, 8> derived_;
   std::mutex derivedMutex_;
   std::atomic<int> period_{6};
+  bool viewCopy_ = false;
   mutable std::mutex wishMutex_;
   std::uint32_t wanted_ = 0;
   bool wantEarlier_ = false;

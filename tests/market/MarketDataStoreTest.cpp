@@ -7,6 +7,7 @@
 
 #include "market/DataFile.h"
 #include "market/DataPaths.h"
+#include "market/MarketTime.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 
@@ -146,6 +147,67 @@ TEST_F(MarketDataStoreTest, DownloadsNotifyOnlyForTheCurrentStockAndAreSavedOnCl
   EXPECT_TRUE(fs::exists(codeListPath()));
   EXPECT_EQ(fs::file_size(dayFile(A)), sizeof(KBar));
   EXPECT_EQ(fs::file_size(dayFile(B)), sizeof(KBar));
+}
+
+// A tick download: the quote of the day and two trades.
+ByteBuffer tickPayload(std::int32_t time, std::uint32_t last) {
+  ByteBuffer payload;
+  payload.appendU32(0);
+  payload.appendU32(static_cast<std::uint32_t>(time));
+  WireQuoteSnapshot quote{};
+  quote.time = time;
+  quote.id = A;
+  quote.previousClose = 10500;
+  quote.open = 10000;
+  quote.high = 11500;
+  quote.low = 9800;
+  quote.last = last;
+  quote.volume = 300;
+  quote.amount = 3100;
+  appendRecord(payload.bytes(), quote);
+  appendRecord(payload.bytes(), WireTickRecord{time - 60, 10000, 100, 1000, 9990, 5, 10010, 5});
+  appendRecord(payload.bytes(), WireTickRecord{time, last, 300, 3100, 9990, 5, 10010, 5});
+  return payload;
+}
+
+// Today's bar from the quote belongs to the store's view copy itself, so any reader of the
+// copy sees it, and a newer quote replaces it; the cache that gets saved never holds it.
+TEST_F(MarketDataStoreTest, ViewCopyHoldsTodaysBarFromTheQuote) {
+  store_->selectId(A);
+  StockCache* cache = store_->currentCache();
+  cache->daily().request(false);  // one stored day, 2012-05-15
+  const std::int64_t today = marketMidnight(2012, 5, 16);
+  const auto morning = static_cast<std::int32_t>(today + 10 * 3600);
+  ByteBuffer first = tickPayload(morning, 10800);
+  ASSERT_TRUE(cache->ticks().feed(A, &first));
+
+  StockCache* view = store_->viewCopy(6);
+  ASSERT_NE(view, nullptr);
+  std::vector<KBar> days = view->daily().bars();
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days.back().time, today);
+  EXPECT_FLOAT_EQ(days.back().open, 10.0f);
+  EXPECT_FLOAT_EQ(days.back().low, 9.8f);
+  EXPECT_FLOAT_EQ(days.back().close, 10.8f);
+  EXPECT_FLOAT_EQ(days.back().volume, 300.0f);
+  // Derived periods are built from the copy's days, today's included.
+  EXPECT_FLOAT_EQ(view->series(7).bars().back().close, 10.8f);
+
+  ByteBuffer later = tickPayload(morning + 600, 11200);
+  ASSERT_TRUE(cache->ticks().feed(A, &later));
+  ASSERT_TRUE(store_->refreshViewCopy(SeriesKind::Ticks));
+  days = view->daily().bars();
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_FLOAT_EQ(days.back().close, 11.2f);
+  EXPECT_FLOAT_EQ(view->series(7).bars().back().close, 11.2f);
+  EXPECT_EQ(cache->daily().count(), 1);
+
+  // Five-minute periods take today's bars from the ticks instead; back on the day, the
+  // quote's bar is still there.
+  view->setPeriod(1);
+  EXPECT_FALSE(view->min5().bars().empty());
+  view->setPeriod(6);
+  EXPECT_FLOAT_EQ(view->daily().bars().back().close, 11.2f);
 }
 
 }  // namespace
