@@ -1,24 +1,34 @@
 // A full-HD K-line view with two panes painted through the view and the raster canvas,
-// against the same candles painted with bare QPainter calls, in the same run.
+// against a hand-written bare-QPainter drawing of the same elements in the same run: the
+// backgrounds and frames, the candles, the dotted value grids with their left-axis labels,
+// two moving-average lines over the candles and one curve in each pane.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "formula/FormulaDocument.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaSetSource.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/BarGeometry.h"
 #include "views/ChartPalette.h"
-#include "views/ChartSettings.h"
 #include "views/KLineView.h"
+#include "views/ValueGrid.h"
 
 namespace ostrel {
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr int kTabBars = 17;
+constexpr Rect kClient{0, 0, kWidth, kHeight - kTabBars};
 
 class BenchData : public KLineDataProvider {
  public:
@@ -56,14 +66,27 @@ void ensureApp() {
   (void)platformChosen;
 }
 
+// Two averages over the candles and one curve in each of the two default panes, the
+// same curves the bare drawing computes by hand.
+constexpr const char* kFormulaSources[] = {
+    "id: 100\nname: MA\ndraw: 1\n---\nMA1:MA(CLOSE,5);\nMA2:MA(CLOSE,10);\n",
+    "id: 105\nname: VOL\n---\nMAVOL:MA(VOL,5);\n",
+    "id: 101\nname: MACD\n---\nDIF:MA(CLOSE,5)-MA(CLOSE,10);\n",
+};
+
 struct Fixture {
   BenchData data;
   FormulaEngine engine;
+  FormulaLibrary library;
   std::unique_ptr<KLineView> view;
   Fixture() {
+    FormulaGroup group;
+    for (const char* source : kFormulaSources) group.formulas.push_back(*parseFormulaSource(source));
+    if (!library.reload(buildFormulaDocument({group}))) std::abort();
     KLineServices services;
     services.data = &data;
     services.engine = &engine;
+    services.library = &library;
     services.paneConfigPath = (std::filesystem::temp_directory_path() / "ostrel-kline-bench.conf").string();
     view = std::make_unique<KLineView>(services, nullptr);
     view->setPaneCount(2);
@@ -74,41 +97,137 @@ void BM_KLineViewThroughCanvas(benchmark::State& state) {
   ensureApp();
   Fixture f;
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
   for (auto _ : state) {
     QPainter painter(&image);
     QtCanvas canvas(painter);
-    f.view->draw(canvas, {0, 0, kWidth, kHeight - 17});
+    f.view->draw(canvas, kClient);
   }
   VisibleRange r = f.view->visibleRange();
   state.counters["candles"] = r.last - r.first + 1;
 }
 BENCHMARK(BM_KLineViewThroughCanvas)->Unit(benchmark::kMicrosecond);
 
-// The same candles on the same scale, nothing else.
-void BM_KLineCandlesBareQPainter(benchmark::State& state) {
-  ensureApp();
-  Fixture f;
+// What the bare drawing needs, taken from one paint of the view so that both draw the
+// same candles in the same places.
+struct BareScene {
+  std::vector<KBar> bars;  // the visible ones
+  PriceScale scale;
+  Rect mainChart;
+  Rect mainDrawing;
+  std::vector<Rect> panes;
+  Rect chartColumn;
+  int pitch = 0;
+  std::vector<double> averages[2];  // moving averages of the close, per visible bar
+  std::vector<double> paneValues[2];
+};
+
+constexpr int kAveragePeriods[2] = {5, 10};
+
+BareScene bareScene(Fixture& f) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   {
     QPainter painter(&image);
     QtCanvas canvas(painter);
-    f.view->draw(canvas, {0, 0, kWidth, kHeight - 17});
+    f.view->draw(canvas, kClient);
   }
-  const PriceScale scale = f.view->scale();
-  const Rect area = f.view->layout().mainDrawing;
-  const Rect chart = f.view->layout().mainChart;
-  const VisibleRange r = f.view->visibleRange();
-  const int pitch = f.view->barPitch();
+  BareScene scene;
+  VisibleRange r = f.view->visibleRange();
+  scene.bars.assign(f.data.series.begin() + r.first, f.data.series.begin() + r.last + 1);
+  scene.scale = f.view->scale();
+  scene.mainChart = f.view->layout().mainChart;
+  scene.mainDrawing = f.view->layout().mainDrawing;
+  scene.panes = f.view->layout().panes;
+  scene.chartColumn = f.view->layout().chartColumn;
+  scene.pitch = f.view->barPitch();
+  for (int k = 0; k < 2; ++k) {
+    for (int i = r.first; i <= r.last; ++i) {
+      double sum = 0;
+      int n = std::min(kAveragePeriods[k], i + 1);
+      for (int j = i - n + 1; j <= i; ++j) sum += f.data.series[j].close;
+      scene.averages[k].push_back(sum / n);
+    }
+  }
+  for (int i = r.first; i <= r.last; ++i) {
+    double sum = 0;
+    int n = std::min(kAveragePeriods[0], i + 1);
+    for (int j = i - n + 1; j <= i; ++j) sum += f.data.series[j].volume;
+    scene.paneValues[0].push_back(sum / n);
+    scene.paneValues[1].push_back(scene.averages[0][i - r.first] - scene.averages[1][i - r.first]);
+  }
+  return scene;
+}
+
+QColor qcolor(Color c) { return QColor(c.r, c.g, c.b); }
+
+// Dotted lines as the fastest plain Qt code draws them: a blit of a prepared row of
+// alternating opaque and transparent pixels (a one-on, one-off dash pen is ten times slower).
+QImage dottedRow(Color colour) {
+  QImage row(kWidth, 1, QImage::Format_ARGB32_Premultiplied);
+  row.fill(Qt::transparent);
+  for (int x = 0; x < kWidth; x += 2) row.setPixel(x, 0, qRgb(colour.r, colour.g, colour.b));
+  return row;
+}
+
+void bareDottedLine(QPainter& painter, int left, int right, int y, const QImage& dotted) {
+  painter.drawImage(QPoint(left, y), dotted, QRect(0, 0, right - left + 1, 1));
+}
+
+void bareGrid(QPainter& painter, Rect area, int topStrip, int bottomStrip, double lower, double upper,
+              const QImage& dotted, const QFont& font) {
   const ChartPalette& palette = chartPalette();
-  auto q = [](Color c) { return QColor(c.r, c.g, c.b); };
+  ValueGridLayout grid = valueGridLayout(area, topStrip, bottomStrip, lower, upper, 2);
+  painter.setPen(qcolor(palette.frame));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(area.left, area.top, area.width() - 1, area.height() - 1));
+  bareDottedLine(painter, area.left, area.right - 1, area.top + topStrip, dotted);
+  painter.setFont(font);
+  QFontMetrics metrics(font);
+  for (const GridLine& line : grid.lines) {
+    bareDottedLine(painter, area.left, area.right - 1, line.y, dotted);
+    QString label = QString::number(line.value, 'f', grid.decimals);
+    painter.setPen(qcolor(palette.label));
+    painter.drawText(QPoint(area.left - 2 - metrics.horizontalAdvance(label), line.y - 7 + metrics.ascent()), label);
+  }
+}
+
+void bareCurve(QPainter& painter, const BareScene& scene, const std::vector<double>& values, Rect area,
+               double lower, double upper, Color colour) {
+  QPolygon curve;
+  for (size_t i = 0; i < values.size(); ++i) {
+    BarSlot slot = barSlot(scene.mainDrawing.left, static_cast<int>(i), scene.pitch);
+    int y = area.bottom - static_cast<int>((values[i] - lower) * (area.height() - 1) / (upper - lower));
+    curve << QPoint(slot.centre(), y);
+  }
+  painter.setPen(qcolor(colour));
+  painter.drawPolyline(curve);
+}
+
+void BM_KLineElementsBareQPainter(benchmark::State& state) {
+  ensureApp();
+  Fixture f;
+  const BareScene scene = bareScene(f);
+  const ChartPalette& palette = chartPalette();
+  const Color curveColours[2] = {{255, 255, 255}, {255, 255, 0}};
+  QFont font;
+  font.setFamilies({"AR PL UMing CN", "WenQuanYi Zen Hei"});
+  font.setPixelSize(12);
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QImage dotted = dottedRow(palette.frame);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
   for (auto _ : state) {
     QPainter painter(&image);
-    painter.fillRect(QRect(chart.left, chart.top, chart.width(), chart.height()), q(palette.background));
-    for (int i = r.first; i <= r.last; ++i) {
-      const KBar& bar = f.data.series[i];
-      BarSlot slot = barSlot(area.left, i - r.first, pitch);
+    const Rect& column = scene.chartColumn;
+    painter.fillRect(QRect(column.left, column.top, column.width(), column.height()), qcolor(palette.background));
+
+    const PriceScale& scale = scene.scale;
+    bareGrid(painter, scene.mainChart, 17, 14, scale.lower, scale.upper, dotted, font);
+    for (size_t i = 0; i < scene.bars.size(); ++i) {
+      const KBar& bar = scene.bars[i];
+      BarSlot slot = barSlot(scene.mainDrawing.left, static_cast<int>(i), scene.pitch);
       int yOpen = scale.y(bar.open), yClose = scale.y(bar.close);
-      QColor colour = q(bar.open < bar.close ? palette.rise : bar.open > bar.close ? palette.fall : palette.level);
+      QColor colour = qcolor(bar.open < bar.close ? palette.rise : bar.open > bar.close ? palette.fall : palette.level);
       int top = std::min(yOpen, yClose), bottom = std::max(yOpen, yClose);
       painter.setPen(colour);
       painter.drawLine(slot.centre(), scale.y(bar.high), slot.centre(), top);
@@ -120,10 +239,22 @@ void BM_KLineCandlesBareQPainter(benchmark::State& state) {
         painter.drawRect(QRect(slot.x0, top, slot.bodyWidth - 1, bottom - top - 1));
       }
     }
+    Rect averageArea{scene.mainChart.left, scale.top, scene.mainChart.right, scale.bottom};
+    for (int k = 0; k < 2; ++k) {
+      bareCurve(painter, scene, scene.averages[k], averageArea, scale.lower, scale.upper, curveColours[k]);
+    }
+
+    for (size_t p = 0; p < scene.panes.size() && p < 2; ++p) {
+      const Rect& pane = scene.panes[p];
+      auto [lo, hi] = std::minmax_element(scene.paneValues[p].begin(), scene.paneValues[p].end());
+      bareGrid(painter, pane, 17, 0, *lo, *hi, dotted, font);
+      Rect curveArea{pane.left, pane.top + 17, pane.right, pane.bottom - 1};
+      bareCurve(painter, scene, scene.paneValues[p], curveArea, *lo, *hi, curveColours[p]);
+    }
   }
-  state.counters["candles"] = r.last - r.first + 1;
+  state.counters["candles"] = static_cast<double>(scene.bars.size());
 }
-BENCHMARK(BM_KLineCandlesBareQPainter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KLineElementsBareQPainter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ostrel
