@@ -146,6 +146,8 @@ Color defaultLineColour(int counter, Color previous) {
 
 namespace {
 
+// Kinds that put something on the surface. The others (PLOYLINE, DRAWKLINE) draw nothing
+// but still take their pen, and so a default colour, like every drawn line.
 bool isDrawnKind(const std::u16string& kind) {
   return kind == u"DRAWBASELINE" || kind == u"DRAWLINE" || kind == u"STICKLINE" || kind == u"DRAWTEXT" ||
          kind == u"DRAWICON" || kind == u"DRAWBAND";
@@ -170,7 +172,7 @@ LinePen penAfterLines(const std::vector<FormulaLine>& lines) {
   LinePen pen;
   int counter = 0;
   for (const FormulaLine& line : lines)
-    if (!line.hidden && isDrawnKind(line.kind)) preparePen(line, pen, counter);
+    if (!line.hidden) preparePen(line, pen, counter);
   pen.style = DrawStyle::Plain;
   pen.colourCount = 0;
   return pen;
@@ -269,10 +271,10 @@ class FormulaPainter::Paint {
 
   void drawLine(const FormulaLine& line) {
     const std::u16string& kind = line.kind;
-    if (!isDrawnKind(kind)) return;
-    bool baseline = kind == u"DRAWBASELINE" || kind == u"DRAWLINE";
     LinePen& pen = self_.pen_;
     preparePen(line, pen, self_.defaultCounter_);
+    if (!isDrawnKind(kind)) return;
+    bool baseline = kind == u"DRAWBASELINE" || kind == u"DRAWLINE";
 
     const auto& values = line.values;
     if (baseline) {

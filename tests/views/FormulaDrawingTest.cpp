@@ -86,6 +86,15 @@ TEST_F(FormulaDrawingTest, UncolouredLinesTakeTheDefaultColoursInOrder) {
   EXPECT_EQ(lines[1].pen.color, kWhite);
 }
 
+TEST_F(FormulaDrawingTest, LinesThatDrawNothingStillTakeADefaultColour) {
+  RecordingCanvas canvas = paint(u"A:C;PLOYLINE(C>O,C);DRAWKLINE(H,O,L,C);PLOYLINE(C>O,C),COLORRED;B:C;");
+  auto lines = canvas.callsOf(Kind::Polyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].pen.color, kWhite);
+  EXPECT_EQ(lines[1].pen.color, kGreen);  // after yellow and magenta; the red line takes none
+  EXPECT_EQ(painter.pen().color, kGreen);
+}
+
 TEST_F(FormulaDrawingTest, Attributes) {
   struct Case {
     std::u16string attribute;
