@@ -42,59 +42,6 @@ StockInfo makeStockInfo(const CodeListEntry& entry, InitialsConverter initials) 
 
 bool isIndex(const StockInfo& info) { return isIndex(info.id); }
 
-KBar toKBar(const WireBar& wire) {
-  return KBar{wire.time,
-              priceFromWire(wire.open),
-              priceFromWire(wire.high),
-              priceFromWire(wire.low),
-              priceFromWire(wire.close),
-              quantityFromWire(wire.volume),
-              quantityFromWire(wire.amount)};
-}
-
-QuoteSnapshot toQuoteSnapshot(const WireQuoteSnapshot& wire) {
-  QuoteSnapshot q{};
-  q.time = wire.time;
-  q.id = wire.id;
-  q.previousClose = priceFromWire(wire.previousClose);
-  q.open = priceFromWire(wire.open);
-  q.high = priceFromWire(wire.high);
-  q.low = priceFromWire(wire.low);
-  q.last = priceFromWire(wire.last);
-  q.volume = quantityFromWire(wire.volume);
-  q.amount = quantityFromWire(wire.amount);
-  for (int level = 0; level < 5; ++level) {
-    q.bidPrice[level] = priceFromWire(wire.bidPrice[level]);
-    q.bidVolume[level] = quantityFromWire(wire.bidVolume[level]);
-    q.askPrice[level] = priceFromWire(wire.askPrice[level]);
-    q.askVolume[level] = quantityFromWire(wire.askVolume[level]);
-  }
-  return q;
-}
-
-QuoteTableRow toQuoteTableRow(const WireQuoteTableRow& wire) {
-  return QuoteTableRow{wire.time,
-                       wire.id,
-                       priceFromWire(wire.last),
-                       quantityFromWire(wire.volume),
-                       quantityFromWire(wire.amount),
-                       priceFromWire(wire.previousClose),
-                       priceFromWire(wire.open),
-                       priceFromWire(wire.high),
-                       priceFromWire(wire.low)};
-}
-
-TickRecord toTickRecord(const WireTickRecord& wire) {
-  return TickRecord{wire.time,
-                    priceFromWire(wire.last),
-                    quantityFromWire(wire.volume),
-                    quantityFromWire(wire.amount),
-                    priceFromWire(wire.bidPrice),
-                    quantityFromWire(wire.bidVolume),
-                    priceFromWire(wire.askPrice),
-                    quantityFromWire(wire.askVolume)};
-}
-
 std::uint32_t priceToWire(float price) {
   if (!(price > 0)) return 0;
   const double scaled = std::round(static_cast<double>(price) * 1000.0);
@@ -109,57 +56,67 @@ std::uint32_t quantityToWire(float value) {
                                                               : static_cast<std::uint32_t>(rounded);
 }
 
-WireBar toWire(const KBar& bar) {
-  return WireBar{bar.time,
-                 priceToWire(bar.open),
-                 priceToWire(bar.high),
-                 priceToWire(bar.low),
-                 priceToWire(bar.close),
-                 quantityToWire(bar.volume),
-                 quantityToWire(bar.amount)};
+namespace {
+
+// Each record's fields are named once here and converted in either direction with the
+// price and quantity conversions of that direction.
+template <class Out, class In, class Price, class Quantity>
+Out convertBar(const In& in, Price price, Quantity quantity) {
+  return Out{in.time,         price(in.open),      price(in.high), price(in.low), price(in.close),
+             quantity(in.volume), quantity(in.amount)};
 }
 
-WireQuoteSnapshot toWire(const QuoteSnapshot& snapshot) {
-  WireQuoteSnapshot out{};
-  out.time = snapshot.time;
-  out.id = snapshot.id;
-  out.previousClose = priceToWire(snapshot.previousClose);
-  out.open = priceToWire(snapshot.open);
-  out.high = priceToWire(snapshot.high);
-  out.low = priceToWire(snapshot.low);
-  out.last = priceToWire(snapshot.last);
-  out.volume = quantityToWire(snapshot.volume);
-  out.amount = quantityToWire(snapshot.amount);
+template <class Out, class In, class Price, class Quantity>
+Out convertSnapshot(const In& in, Price price, Quantity quantity) {
+  Out out{};
+  out.time = in.time;
+  out.id = in.id;
+  out.previousClose = price(in.previousClose);
+  out.open = price(in.open);
+  out.high = price(in.high);
+  out.low = price(in.low);
+  out.last = price(in.last);
+  out.volume = quantity(in.volume);
+  out.amount = quantity(in.amount);
   for (int level = 0; level < 5; ++level) {
-    out.bidPrice[level] = priceToWire(snapshot.bidPrice[level]);
-    out.bidVolume[level] = quantityToWire(snapshot.bidVolume[level]);
-    out.askPrice[level] = priceToWire(snapshot.askPrice[level]);
-    out.askVolume[level] = quantityToWire(snapshot.askVolume[level]);
+    out.bidPrice[level] = price(in.bidPrice[level]);
+    out.bidVolume[level] = quantity(in.bidVolume[level]);
+    out.askPrice[level] = price(in.askPrice[level]);
+    out.askVolume[level] = quantity(in.askVolume[level]);
   }
   return out;
 }
 
-WireQuoteTableRow toWire(const QuoteTableRow& row) {
-  return WireQuoteTableRow{row.time,
-                           row.id,
-                           priceToWire(row.last),
-                           quantityToWire(row.volume),
-                           quantityToWire(row.amount),
-                           priceToWire(row.previousClose),
-                           priceToWire(row.open),
-                           priceToWire(row.high),
-                           priceToWire(row.low)};
+template <class Out, class In, class Price, class Quantity>
+Out convertRow(const In& in, Price price, Quantity quantity) {
+  return Out{in.time,           in.id,           price(in.last), quantity(in.volume), quantity(in.amount),
+             price(in.previousClose), price(in.open), price(in.high), price(in.low)};
 }
 
-WireTickRecord toWire(const TickRecord& tick) {
-  return WireTickRecord{tick.time,
-                        priceToWire(tick.last),
-                        quantityToWire(tick.volume),
-                        quantityToWire(tick.amount),
-                        priceToWire(tick.bidPrice),
-                        quantityToWire(tick.bidVolume),
-                        priceToWire(tick.askPrice),
-                        quantityToWire(tick.askVolume)};
+template <class Out, class In, class Price, class Quantity>
+Out convertTick(const In& in, Price price, Quantity quantity) {
+  return Out{in.time,           price(in.last),       quantity(in.volume), quantity(in.amount),
+             price(in.bidPrice), quantity(in.bidVolume), price(in.askPrice), quantity(in.askVolume)};
 }
+
+}  // namespace
+
+KBar toKBar(const WireBar& wire) { return convertBar<KBar>(wire, priceFromWire, quantityFromWire); }
+WireBar toWire(const KBar& bar) { return convertBar<WireBar>(bar, priceToWire, quantityToWire); }
+
+QuoteSnapshot toQuoteSnapshot(const WireQuoteSnapshot& wire) {
+  return convertSnapshot<QuoteSnapshot>(wire, priceFromWire, quantityFromWire);
+}
+WireQuoteSnapshot toWire(const QuoteSnapshot& snapshot) {
+  return convertSnapshot<WireQuoteSnapshot>(snapshot, priceToWire, quantityToWire);
+}
+
+QuoteTableRow toQuoteTableRow(const WireQuoteTableRow& wire) {
+  return convertRow<QuoteTableRow>(wire, priceFromWire, quantityFromWire);
+}
+WireQuoteTableRow toWire(const QuoteTableRow& row) { return convertRow<WireQuoteTableRow>(row, priceToWire, quantityToWire); }
+
+TickRecord toTickRecord(const WireTickRecord& wire) { return convertTick<TickRecord>(wire, priceFromWire, quantityFromWire); }
+WireTickRecord toWire(const TickRecord& tick) { return convertTick<WireTickRecord>(tick, priceToWire, quantityToWire); }
 
 }  // namespace ostrel
