@@ -98,9 +98,11 @@ void BM_KLineViewThroughCanvas(benchmark::State& state) {
   Fixture f;
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
+  // Kept across paints as the window keeps it.
+  QtCanvasCache cache;
   for (auto _ : state) {
     QPainter painter(&image);
-    QtCanvas canvas(painter);
+    QtCanvas canvas(painter, cache);
     f.view->draw(canvas, kClient);
   }
   VisibleRange r = f.view->visibleRange();

@@ -4,7 +4,6 @@
 #include <QPolygon>
 #include <cstdlib>
 
-#include "platform/qt/FontTable.h"
 
 namespace ostrel {
 namespace {
@@ -37,13 +36,23 @@ QPolygon dottedPixels(Point a, Point b) {
   return pixels;
 }
 
+// Exact pixels: no smoothing anywhere, plain source-over painting.
+void preparePainter(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 }  // namespace
 
-QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
-  painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setRenderHint(QPainter::TextAntialiasing, false);
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+QtCanvas::QtCanvas(QPainter& painter)
+    : ownCache_(std::make_unique<QtCanvasCache>()), painter_(painter), cache_(*ownCache_) {
+  preparePainter(painter_);
+}
+
+QtCanvas::QtCanvas(QPainter& painter, QtCanvasCache& cache) : painter_(painter), cache_(cache) {
+  preparePainter(painter_);
 }
 
 void QtCanvas::setPen(const Pen& pen) {
@@ -74,8 +83,7 @@ void QtCanvas::frameRect(Rect rect, Color color) {
 
 void QtCanvas::drawLine(Point from, Point to, const Pen& pen) {
   if (pen.style == LineStyle::Dotted) {
-    painter_.setPen(QPen(qtColor(pen.color), 1));
-    painter_.drawPoints(dottedPixels(from, to));
+    drawDottedLine(from, to, pen.color);
     return;
   }
   if (pen.width <= 1 && (from.x == to.x || from.y == to.y)) {
@@ -86,6 +94,24 @@ void QtCanvas::drawLine(Point from, Point to, const Pen& pen) {
   }
   setPen(pen);
   painter_.drawLine(from.x, from.y, to.x, to.y);
+}
+
+void QtCanvas::drawDottedLine(Point from, Point to, Color color) {
+  if (from.x != to.x && from.y != to.y) {
+    painter_.setPen(QPen(qtColor(color), 1));
+    painter_.drawPoints(dottedPixels(from, to));
+    return;
+  }
+  // Straight dotted lines, the grid lines of every chart, are one blit of a dotted strip:
+  // its transparent pixels leave the surface alone under either draw op. The strip starts
+  // one pixel in when that puts a lit pixel on from.
+  bool horizontal = from.y == to.y;
+  int start = horizontal ? std::min(from.x, to.x) : std::min(from.y, to.y);
+  int length = (horizontal ? std::abs(to.x - from.x) : std::abs(to.y - from.y)) + 1;
+  int phase = ((horizontal ? from.x : from.y) - start) % 2;
+  const QImage& strip = cache_.dottedStrip(color, horizontal, length + phase);
+  if (horizontal) painter_.drawImage(QPoint(start, from.y), strip, QRect(phase, 0, length, 1));
+  else painter_.drawImage(QPoint(from.x, start), strip, QRect(0, phase, 1, length));
 }
 
 void QtCanvas::drawPolyline(std::span<const Point> points, const Pen& pen) {
@@ -122,40 +148,32 @@ void QtCanvas::fillPie(Rect bounds, double startDegrees, double sweepDegrees, Co
   painter_.drawPie(qtRect(bounds), qRound(startDegrees * 16), qRound(sweepDegrees * 16));
 }
 
-const QtCanvas::CachedFont& QtCanvas::cachedFont(const Font& font) {
-  for (const CachedFont& cached : fonts_) {
-    if (cached.font == font) return cached;
-  }
-  QFont qfont = qtFont(font);
-  return fonts_.emplace_back(CachedFont{font, qfont, QFontMetrics(qfont)});
-}
-
 Size QtCanvas::measureText(std::string_view text, const Font& font, int wrapWidth) {
-  const CachedFont& cached = cachedFont(font);
+  if (wrapWidth <= 0) return cache_.layout(text, font).size;
+  const QtCanvasCache::CachedFont& cached = cache_.font(font);
   QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (wrapWidth > 0) {
-    QRect bounds = cached.metrics.boundingRect(QRect(0, 0, wrapWidth, 1 << 20), Qt::TextWordWrap, string);
-    return {bounds.width(), bounds.height()};
-  }
-  return {cached.metrics.horizontalAdvance(string), cached.metrics.height()};
+  QRect bounds = cached.metrics.boundingRect(QRect(0, 0, wrapWidth, 1 << 20), Qt::TextWordWrap, string);
+  return {bounds.width(), bounds.height()};
 }
 
 void QtCanvas::drawText(Rect box, std::string_view text, const Font& font, Color color, TextAlign align) {
   if (text.empty()) return;
-  const CachedFont& cached = cachedFont(font);
-  QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  painter_.setFont(cached.qfont);
   painter_.setPen(qtColor(color));
   if (align.wordWrap) {
+    const QtCanvasCache::CachedFont& cached = cache_.font(font);
+    QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    painter_.setFont(cached.qfont);
     int flags = Qt::TextWordWrap | Qt::TextDontClip;
     flags |= align.horizontal == HAlign::Left ? Qt::AlignLeft : align.horizontal == HAlign::Center ? Qt::AlignHCenter : Qt::AlignRight;
     flags |= align.vertical == VAlign::Top ? Qt::AlignTop : align.vertical == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
     painter_.drawText(qtRect(box), flags, string);
     return;
   }
-  Size size{cached.metrics.horizontalAdvance(string), cached.metrics.height()};
-  Point topLeft = alignTextBox(box, size, align);
-  painter_.drawText(QPoint(topLeft.x, topLeft.y + cached.metrics.ascent()), string);
+  // Repeated labels are shaped once; their glyphs land where QPainter::drawText puts them.
+  const QtCanvasCache::TextLayout& layout = cache_.layout(text, font);
+  Point topLeft = alignTextBox(box, layout.size, align);
+  QPointF origin = QPointF(topLeft.x, topLeft.y) + layout.origin;
+  for (const QGlyphRun& run : layout.glyphs) painter_.drawGlyphRun(origin, run);
 }
 
 void QtCanvas::drawImage(const Image& image, Rect source, Point dest, int constantAlpha) {

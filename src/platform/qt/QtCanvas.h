@@ -1,18 +1,21 @@
 #pragma once
 // The raster Canvas: paints through a QPainter on a QImage or a widget. The painter
-// belongs to the caller and must outlive the canvas.
-#include <QFont>
-#include <QFontMetrics>
+// belongs to the caller and must outlive the canvas; so must a cache handed in, which
+// keeps fonts and text layouts from one paint to the next.
 #include <QPainter>
+#include <memory>
 #include <vector>
 
+#include "platform/qt/QtCanvasCache.h"
 #include "views/Canvas.h"
 
 namespace ostrel {
 
 class QtCanvas : public Canvas {
  public:
+  // Caches for this canvas alone.
   explicit QtCanvas(QPainter& painter);
+  QtCanvas(QPainter& painter, QtCanvasCache& cache);
 
   void fillRect(Rect rect, Color color) override;
   void frameRect(Rect rect, Color color) override;
@@ -32,18 +35,14 @@ class QtCanvas : public Canvas {
   void restore() override;
 
  private:
-  struct CachedFont {
-    Font font;
-    QFont qfont;
-    QFontMetrics metrics;
-  };
-  const CachedFont& cachedFont(const Font& font);
   void setPen(const Pen& pen);
+  void drawDottedLine(Point from, Point to, Color color);
 
+  std::unique_ptr<QtCanvasCache> ownCache_;
   QPainter& painter_;
+  QtCanvasCache& cache_;
   DrawOp op_ = DrawOp::Copy;
   std::vector<DrawOp> saved_;
-  std::vector<CachedFont> fonts_;
 };
 
 }  // namespace ostrel

@@ -27,6 +27,12 @@ class Surface {
     QtCanvas canvas(painter);
     paint(canvas);
   }
+  template <class Paint>
+  void paint(QtCanvasCache& cache, Paint&& paint) {
+    QPainter painter(&image_);
+    QtCanvas canvas(painter, cache);
+    paint(canvas);
+  }
   uint32_t at(int x, int y) const { return image_.pixel(x, y) & 0xFFFFFF; }
   int count(Rect area, Color color) const {
     int n = 0;
@@ -73,6 +79,47 @@ TEST_F(QtCanvasTest, LinesIncludeBothEndsAndDotsLightEveryOtherPixel) {
   EXPECT_EQ(s.at(10, 5), kWhite.rgb());
   EXPECT_EQ(s.at(20, 15), kWhite.rgb());
   for (int x = 20; x <= 29; ++x) EXPECT_EQ(s.at(x, 2), x % 2 == 0 ? kRed.rgb() : kBackground.rgb()) << x;
+}
+
+// Straight dotted lines must light the pixels that lighting every other pixel one by one,
+// from the first end on, lights: under both draw ops, reversed, and clipped.
+TEST_F(QtCanvasTest, StraightDottedLinesEqualDotsDrawnOneByOne) {
+  struct Case {
+    Point from;
+    Point to;
+  };
+  const Case cases[] = {
+      {{3, 4}, {40, 4}},  {{3, 6}, {41, 6}},  {{40, 8}, {3, 8}},   {{41, 10}, {3, 10}},
+      {{5, 12}, {5, 30}}, {{7, 12}, {7, 31}}, {{9, 30}, {9, 12}},  {{11, 31}, {11, 12}},
+      {{20, 20}, {20, 20}}, {{0, 39}, {47, 39}}, {{47, 0}, {47, 39}},
+  };
+  const Color fill{255, 60, 60};
+  for (DrawOp op : {DrawOp::Copy, DrawOp::Xor}) {
+    for (bool clipped : {false, true}) {
+      const Rect clip{6, 5, 30, 25};
+      Surface expected(48, 40), actual(48, 40);
+      for (Surface* s : {&expected, &actual}) s->paint([&](Canvas& c) { c.fillRect({0, 0, 24, 40}, fill); });
+      QImage reference = expected.image();
+      {
+        QPainter painter(&reference);
+        if (clipped) painter.setClipRect(QRect(clip.left, clip.top, clip.width(), clip.height()));
+        if (op == DrawOp::Xor) painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(QColor(kWhite.r, kWhite.g, kWhite.b), 1));
+        for (const Case& c : cases) {
+          int dx = c.to.x > c.from.x ? 1 : c.to.x < c.from.x ? -1 : 0;
+          int dy = c.to.y > c.from.y ? 1 : c.to.y < c.from.y ? -1 : 0;
+          int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+          for (int i = 0; i <= steps; i += 2) painter.drawPoint(c.from.x + i * dx, c.from.y + i * dy);
+        }
+      }
+      actual.paint([&](Canvas& c) {
+        if (clipped) c.clipTo(clip);
+        c.setDrawOp(op);
+        for (const Case& line : cases) c.drawLine(line.from, line.to, {kWhite, 1, LineStyle::Dotted});
+      });
+      EXPECT_EQ(actual.image(), reference) << (op == DrawOp::Xor ? "xor" : "copy") << (clipped ? " clipped" : "");
+    }
+  }
 }
 
 TEST_F(QtCanvasTest, ThickLineIsWiderThanOnePixel) {
@@ -150,6 +197,43 @@ TEST_F(QtCanvasTest, TextIsPlacedByAlignmentInTheMappedFont) {
   EXPECT_GT(s.count({100 - measured.width, 4, 100, 20}, kWhite), 5);
   EXPECT_GT(s.count({2, 22, 30, 40}, kRed), 10);
   EXPECT_EQ(s.count({0, 22, 120, 40}, kWhite), 0);
+}
+
+// Text drawn from the layout cache, first and again, has the pixels and the width that
+// QPainter::drawText and QFontMetrics give, Chinese fallback glyphs included.
+TEST_F(QtCanvasTest, CachedTextEqualsQPainterText) {
+  const Font fonts[] = {{FontFace::Song, 12}, {FontFace::Song, 12, kFontWeightSemiBold}, {FontFace::Hei, 14},
+                        {FontFace::System, 12}, {FontFace::System, 10}, {FontFace::Arial, 12, kFontWeightBold}};
+  const char* texts[] = {"12.34", "平安银行(日线)", "←-10.25", "10.25-→", "MA5: 10.23  MA10: 11.00",
+                         "2024/01/02/三", "金额(万)", "-3.600", "$"};
+  QtCanvasCache cache;
+  for (const Font& font : fonts) {
+    QFont qfont = qtFont(font);
+    QFontMetrics metrics(qfont);
+    for (const char* text : texts) {
+      QString string = QString::fromUtf8(text);
+      Surface expected(240, 40);
+      QImage reference = expected.image();
+      {
+        QPainter painter(&reference);
+        painter.setFont(qfont);
+        painter.setPen(QColor(kWhite.r, kWhite.g, kWhite.b));
+        painter.drawText(QPoint(5, 3 + metrics.ascent()), string);
+        painter.drawText(QPoint(230 - metrics.horizontalAdvance(string), 20 + metrics.ascent()), string);
+      }
+      for (int round = 0; round < 2; ++round) {
+        Surface actual(240, 40);
+        Size size{};
+        actual.paint(cache, [&](Canvas& c) {
+          size = c.measureText(text, font);
+          c.drawText(Point{5, 3}, text, font, kWhite);
+          c.drawText({0, 20, 230, 40}, text, font, kWhite, {HAlign::Right});
+        });
+        EXPECT_EQ(size, (Size{metrics.horizontalAdvance(string), metrics.height()})) << text;
+        EXPECT_EQ(actual.image(), reference) << text << " in " << fontFaceName(font.face) << " round " << round;
+      }
+    }
+  }
 }
 
 TEST_F(QtCanvasTest, FontTableResolvesToInstalledFamilies) {
