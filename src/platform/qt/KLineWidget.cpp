@@ -116,7 +116,7 @@ void KLineWidget::layoutTabBars() {
 
 void KLineWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QtCanvas canvas(painter);
+  QtCanvas canvas(painter, canvasCache_);
   view_->draw(canvas, {0, 0, width(), height() - kTabBarHeight});
 }
 

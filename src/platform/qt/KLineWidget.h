@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/QtCanvasCache.h"
 #include "views/KLineView.h"
 
 class QTabBar;
@@ -53,6 +54,7 @@ class KLineWidget : public QWidget, public KLineHost {
   QTabBar* indicatorTabs_ = nullptr;
   QTabBar* sideTabs_ = nullptr;
   std::vector<int> indicatorIds_;  // formula id per tab after "设置"
+  QtCanvasCache canvasCache_;      // fonts and text layouts kept from paint to paint
 };
 
 }  // namespace ostrel
