@@ -25,6 +25,7 @@ TEST(RecordingCanvas, RecordsCallsWithTheDrawOpInForce) {
   canvas.setDrawOp(DrawOp::Xor);
   canvas.drawLine({1, 2}, {1, 9}, {{255, 255, 255}, 1, LineStyle::Solid});
   canvas.restore();
+  canvas.drawLine({0, 4}, {9, 4}, {{128, 0, 0}, 1, LineStyle::Dotted});
   canvas.drawText(Point{5, 6}, "MA5", {FontFace::Song, 12}, {230, 230, 230});
 
   EXPECT_EQ(canvas.drawOp(), DrawOp::Copy);
@@ -34,8 +35,10 @@ TEST(RecordingCanvas, RecordsCallsWithTheDrawOpInForce) {
             "setDrawOp xor\n"
             "line xor (1,2) (1,9) #FFFFFF w1\n"
             "restore\n"
+            "line (0,4) (9,4) #800000 w1 dotted\n"
             "text (5,6)-(23,18) \"MA5\" 宋体 12 #E6E6E6\n");
   EXPECT_EQ(canvas.callsOf(Kind::Line).at(0).op, DrawOp::Xor);
+  EXPECT_EQ(canvas.callsOf(Kind::Line).at(1).pen.style, LineStyle::Dotted);
 }
 
 TEST(CanvasText, AlignsInTheBox) {
