@@ -4,17 +4,25 @@
 #include <cstdio>
 
 #include "app/AppRun.h"
+#include "formula/FormulaKeyFile.h"
 
 int main(int argc, char** argv) {
   ostrel::AppOptions options;
+  std::string formulaKeyFile;
   CLI::App cli{"Ostrel desktop client"};
   cli.add_option("--data-dir", options.dataDir, "data directory (default: hqdata next to the program)");
   cli.add_option("--host", options.host, "quote server IPv4 address");
   cli.add_option("--port", options.port, "quote server port (default: probe 443, 22, 50002)")
       ->check(CLI::Range(1, 65535));
+  cli.add_option(ostrel::kFormulaKeyFileOption, formulaKeyFile, ostrel::kFormulaKeyFileHelp);
   // Qt takes its own options (-platform and the like) from what CLI11 leaves.
   cli.allow_extras();
   CLI11_PARSE(cli, argc, argv);
+  // The key deciphers formula.dat, which the start-up synchronisation loads.
+  if (std::string error; !formulaKeyFile.empty() && !ostrel::loadFormulaKeyFile(formulaKeyFile, error)) {
+    std::fprintf(stderr, "ostrel: %s\n", error.c_str());
+    return 2;
+  }
 
   QApplication app(argc, argv);
   if (!ostrel::prepareSession(options)) {

@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "formula/FormulaEngine.h"
+#include "formula/FormulaKeyFile.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
@@ -35,6 +36,7 @@ struct FormulaOptions {
   std::string name;
   std::string text;
   std::vector<std::string> parameters;
+  std::string formulaKeyFile;
 };
 
 // Rescales the base series of the period around the stock's ex-rights events; a stock
@@ -163,6 +165,10 @@ int runFormula(const FormulaOptions& options) {
                  options.stock.c_str());
     return 2;
   }
+  if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
+    std::fprintf(stderr, "formula: %s\n", error.c_str());
+    return 2;
+  }
   setDataRoot(options.dataDir);
 
   FormulaDefinition definition;
@@ -227,6 +233,7 @@ void addFormulaCommand(CLI::App& app, int& exitCode) {
   auto* text = formula->add_option("--text", options->text, "a formula text");
   name->excludes(text);
   formula->add_option("--param", options->parameters, "NAME=VALUE, repeatable");
+  formula->add_option(kFormulaKeyFileOption, options->formulaKeyFile, kFormulaKeyFileHelp);
   formula->callback([options, name, text, &exitCode] {
     if (name->count() == 0 && text->count() == 0) {
       std::fprintf(stderr, "formula: give --name or --text\n");

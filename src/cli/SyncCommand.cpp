@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/Commands.h"
+#include "formula/FormulaKeyFile.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
@@ -22,6 +23,7 @@ struct SyncOptions {
   int port = 0;
   std::int64_t now = 0;
   std::string stocks;
+  std::string formulaKeyFile;
 };
 
 class TerminalProgress : public SyncProgress {
@@ -66,6 +68,10 @@ bool syncStock(MarketDataStore& store, StockId id) {
 int runSync(const SyncOptions& options) {
   if (options.dataDir.empty()) {
     std::fprintf(stderr, "sync: --data-dir is required\n");
+    return 2;
+  }
+  if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
+    std::fprintf(stderr, "sync: %s\n", error.c_str());
     return 2;
   }
   std::vector<StockId> stocks;
@@ -137,6 +143,7 @@ void addSyncCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(1, 65535));
   sync->add_option("--now", options->now, "service clock in Unix seconds, for repeatable runs");
   sync->add_option("--stocks", options->stocks, "stocks to download, e.g. 600000,SZ000001");
+  sync->add_option(kFormulaKeyFileOption, options->formulaKeyFile, kFormulaKeyFileHelp);
   sync->callback([options, &exitCode] { exitCode = runSync(*options); });
 }
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "formula/FormulaCipher.h"
+#include "formula/FormulaKeyFile.h"
 #include "formula/FormulaSetSource.h"
-#include "market/DataFile.h"
 #include "net/RequestCodes.h"
 #include "platform/ProgramDirectory.h"
 
@@ -68,12 +68,9 @@ bool installFormulaHandler(QuoteServer& server, const std::string& directory, co
 
 bool installFormulaService(QuoteServer& server, std::string directory, const std::string& keyFile) {
   if (!keyFile.empty()) {
-    auto bytes = readWholeFile(keyFile);
-    std::string key = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    if (!setFormulaKey(key)) {
-      std::fprintf(stderr, "ostrel-server: %s does not hold a %zu-character ASCII key\n", keyFile.c_str(),
-                   kFormulaKeyLength);
+    std::string error;
+    if (!loadFormulaKeyFile(keyFile, error)) {
+      std::fprintf(stderr, "ostrel-server: %s\n", error.c_str());
       return false;
     }
   }
