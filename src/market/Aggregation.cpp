@@ -15,10 +15,15 @@ class GroupKeys {
       : kind_(kind), dayBased_(baseKindOf(kind) == SeriesKind::Day && kind != SeriesKind::Day) {}
   std::int64_t of(std::int32_t time) {
     if (!dayBased_) return barSlotTime(time, minutesOfKind(kind_));
-    if (!known_ || !group_.contains(marketSeconds(time))) {
+    if (known_ && group_.contains(marketSeconds(time))) return group_.key;
+    if (kind_ == SeriesKind::Week) {
+      const std::int64_t day = marketUnits<kSecondsPerDay>(time);
+      if (!year_.contains(day)) year_ = yearDaysOf(day);
+      group_ = weekGroup(year_, day);
+    } else {
       group_ = periodGroup(kind_, time);
-      known_ = true;
     }
+    known_ = true;
     return group_.key;
   }
 
@@ -26,6 +31,7 @@ class GroupKeys {
   SeriesKind kind_;
   bool dayBased_;
   PeriodGroup group_;
+  YearDays year_;  // of the last week group
   bool known_ = false;
 };
 

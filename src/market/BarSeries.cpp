@@ -50,12 +50,19 @@ void BarSeries::updateStateLocked() {
   ++revision_;
 }
 
+// Keeps the first bar of each run of equal keys.
 void BarSeries::dedupLocked() {
-  const SeriesKind kind = kind_;
-  auto last = std::unique(bars_.begin(), bars_.end(), [kind](const KBar& a, const KBar& b) {
-    return dedupKey(kind, a.time) == dedupKey(kind, b.time);
-  });
-  bars_.erase(last, bars_.end());
+  if (bars_.empty()) return;
+  std::size_t kept = 1;
+  std::int64_t lastKey = dedupKey(kind_, bars_.front().time);
+  for (std::size_t i = 1; i < bars_.size(); ++i) {
+    const std::int64_t key = dedupKey(kind_, bars_[i].time);
+    if (key == lastKey) continue;
+    lastKey = key;
+    if (kept != i) bars_[kept] = bars_[i];
+    ++kept;
+  }
+  bars_.resize(kept);
 }
 
 bool BarSeries::load(const std::string& path, StockId stockId) {

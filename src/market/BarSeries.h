@@ -30,6 +30,12 @@ class BarSeries : public DataSeries {
   bool feed(StockId stockId, const ByteBuffer* payload) override;
 
   std::vector<KBar> bars() const;
+  // What visit makes of the bars, read in place under the series' lock (no copy).
+  template <class Visit>
+  auto withBars(Visit visit) const {
+    std::lock_guard lock(mutex_);
+    return visit(static_cast<const std::vector<KBar>&>(bars_));
+  }
   std::optional<KBar> at(std::size_t index) const;
   bool hasData() const;
   bool historyRequested() const;

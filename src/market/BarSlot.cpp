@@ -10,11 +10,7 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-// The market-local clock as seconds: -1 reads as 0, later times are shifted to UTC+8.
-std::int64_t shifted(std::int64_t t) {
-  if (t == -1) return 0;
-  return t > 0 ? t + kMarketUtcOffset : t;
-}
+constexpr std::int64_t shifted(std::int64_t t) { return marketSeconds(t); }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -56,21 +52,6 @@ PeriodGroup groupOfDays(int key, std::int64_t firstDay, std::int64_t endDay) {
   return PeriodGroup{key, firstDay * kDay, endDay * kDay};
 }
 
-// Weeks run Sunday to Saturday; week 1 runs from 1 January to the first Saturday, and a
-// week that spans the year end is cut in two.
-PeriodGroup weekGroup(std::int64_t day, CivilDate date) {
-  const std::int64_t newYear = daysFromCivil(date.year, 1, 1);
-  const std::int64_t nextYear = daysFromCivil(date.year + 1, 1, 1);
-  const int f = weekdayOfDays(newYear) + 1;
-  const int d = static_cast<int>(day - newYear);
-  if (d < 8 - f) return groupOfDays(date.year * 100 + 1, newYear, newYear + 8 - f);
-  const int w = (d + f - 8) / 7 + 2;
-  const std::int64_t first = newYear + 8 - f + 7 * static_cast<std::int64_t>(w - 2);
-  return groupOfDays(date.year * 100 + w, first, std::min(first + 7, nextYear));
-}
-
-bool isMinuteKind(SeriesKind kind) { return kind >= SeriesKind::Min5 && kind <= SeriesKind::Min60; }
-
 }  // namespace
 
 std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute) {
@@ -98,13 +79,27 @@ std::int64_t barSlotTime(std::int64_t t, int minutes, bool liveFiveMinute) {
   return marketLocalTime(t, hour, m);
 }
 
-std::int64_t marketSeconds(std::int64_t t) { return shifted(t); }
+YearDays yearDaysOf(std::int64_t day) {
+  const int year = civilFromDays(day).year;
+  return YearDays{year, daysFromCivil(year, 1, 1), daysFromCivil(year + 1, 1, 1)};
+}
+
+// Weeks run Sunday to Saturday; week 1 runs from 1 January to the first Saturday, and a
+// week that spans the year end is cut in two.
+PeriodGroup weekGroup(const YearDays& year, std::int64_t day) {
+  const int f = weekdayOfDays(year.first) + 1;
+  const int d = static_cast<int>(day - year.first);
+  if (d < 8 - f) return groupOfDays(year.year * 100 + 1, year.first, year.first + 8 - f);
+  const int w = (d + f - 8) / 7 + 2;
+  const std::int64_t first = year.first + 8 - f + 7 * static_cast<std::int64_t>(w - 2);
+  return groupOfDays(year.year * 100 + w, first, std::min(first + 7, year.end));
+}
 
 PeriodGroup periodGroup(SeriesKind kind, std::int64_t t) {
   const std::int64_t day = floorDiv(shifted(t), kDay);
   const CivilDate date = civilFromDays(day);
   switch (kind) {
-    case SeriesKind::Week: return weekGroup(day, date);
+    case SeriesKind::Week: return weekGroup(yearDaysOf(day), day);
     case SeriesKind::Month: {
       const bool december = date.month == 12;
       return groupOfDays(date.year * 100 + date.month, daysFromCivil(date.year, date.month, 1),
@@ -124,10 +119,6 @@ int weekKey(std::int64_t t) { return periodGroup(SeriesKind::Week, t).key; }
 int monthKey(std::int64_t t) { return periodGroup(SeriesKind::Month, t).key; }
 int quarterKey(std::int64_t t) { return periodGroup(SeriesKind::Quarter, t).key; }
 int yearKey(std::int64_t t) { return periodGroup(SeriesKind::Year, t).key; }
-
-std::int64_t dedupKey(SeriesKind kind, std::int64_t t) {
-  return floorDiv(shifted(t), isMinuteKind(kind) ? 60 : kDay);
-}
 
 int minutesOfKind(SeriesKind kind) {
   switch (kind) {

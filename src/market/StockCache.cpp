@@ -109,7 +109,8 @@ StockCache::Derived* StockCache::derivedOf(SeriesKind kind) {
 void StockCache::rebuild(Derived& derived) {
   BarSeries& base = baseKindOf(derived.series.kind()) == SeriesKind::Day ? daily_ : min5_;
   const std::uint64_t revision = base.revision();
-  derived.series.assign(aggregateBars(base.bars(), derived.series.kind()));
+  const SeriesKind kind = derived.series.kind();
+  derived.series.assign(base.withBars([kind](const std::vector<KBar>& bars) { return aggregateBars(bars, kind); }));
   derived.builtFrom = revision;
   derived.built = true;
 }
