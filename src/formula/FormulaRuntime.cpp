@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formula/SeriesOperators.h"
 #include "platform/Trace.h"
 
 namespace ostrel {
@@ -30,77 +31,6 @@ constexpr double kLotsPerTenThousandShares = 100.0;
 template <std::size_t N>
 bool contains(const std::array<std::u16string_view, N>& names, std::u16string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// One side of an element-wise operator: a series, or a scalar repeated on every bar.
-struct Operand {
-  const float* data = nullptr;
-  std::uint32_t length = 0;
-  double scalar = 0;
-  bool isSeries = false;
-};
-
-std::optional<Operand> operandOf(const Value& v) {
-  Operand o;
-  if (v.isSeries()) {
-    o.data = v.asSeries().data;
-    o.length = v.asSeries().length;
-    o.isSeries = true;
-    return o;
-  }
-  if (v.type() == ValueType::Integer) {
-    o.scalar = v.asInteger();
-    return o;
-  }
-  auto real = changeType(v, ValueType::Real);
-  if (!real) return std::nullopt;
-  o.scalar = real->asReal();
-  return o;
-}
-
-bool invalid(double x, double y) { return x == kInvalid || y == kInvalid; }
-
-// Bars per chunk of an element-wise loop: a fixed count lets the compiler vectorize the
-// chunk without a remainder loop.
-constexpr std::uint32_t kChunk = 64;
-
-template <class F, class A, class B>
-void fillChunk(float* __restrict out, std::uint32_t first, A a, B b, F f) {
-  for (std::uint32_t k = 0; k < kChunk; ++k) out[k] = static_cast<float>(f(a(first + k), b(first + k)));
-}
-
-template <class F, class A, class B>
-void fillWith(Series out, A a, B b, F f) {
-  std::uint32_t i = 0;
-  for (; out.length - i >= kChunk; i += kChunk) fillChunk(out.data + i, i, a, b, f);
-  for (; i < out.length; ++i) out.data[i] = static_cast<float>(f(a(i), b(i)));
-}
-
-// The series/scalar combination is chosen once, outside the per-bar loop; a shorter
-// series reads as INVALID past its end rather than past its buffer.
-template <class F>
-void fill(Series out, const Operand& a, const Operand& b, F f) {
-  auto series = [](const Operand& o) {
-    return [&o](std::uint32_t i) { return i < o.length ? static_cast<double>(o.data[i]) : kInvalid; };
-  };
-  // A series at least as long as the result needs no test per bar.
-  auto whole = [](const Operand& o) {
-    return [data = o.data](std::uint32_t i) { return static_cast<double>(data[i]); };
-  };
-  auto scalar = [](const Operand& o) { return [v = o.scalar](std::uint32_t) { return v; }; };
-  const bool aWhole = a.isSeries && a.length >= out.length, bWhole = b.isSeries && b.length >= out.length;
-  if (aWhole && bWhole) fillWith(out, whole(a), whole(b), f);
-  else if (aWhole && !b.isSeries) fillWith(out, whole(a), scalar(b), f);
-  else if (bWhole && !a.isSeries) fillWith(out, scalar(a), whole(b), f);
-  else if (a.isSeries && b.isSeries) fillWith(out, series(a), series(b), f);
-  else if (a.isSeries) fillWith(out, series(a), scalar(b), f);
-  else if (b.isSeries) fillWith(out, scalar(a), series(b), f);
-  else fillWith(out, scalar(a), scalar(b), f);
-}
-
-template <class F>
-void fillChecked(Series out, const Operand& a, const Operand& b, F f) {
-  fill(out, a, b, [&](double x, double y) { return invalid(x, y) ? kInvalid : f(x, y); });
 }
 
 }  // namespace
@@ -156,43 +86,10 @@ bool FormulaRuntime::call(std::u16string_view name, std::span<const Value> argum
 
 bool FormulaRuntime::binary(HostOperator op, const Value& left, const Value& right, Value& out) {
   if (!left.isSeries() && !right.isSeries()) return false;
-  const auto a = operandOf(left), b = operandOf(right);
+  const auto a = SeriesOperand::of(left), b = SeriesOperand::of(right);
   if (!a || !b) return false;
   const Series result = newSeries(a->isSeries ? a->length : b->length);
-  switch (op) {
-    case HostOperator::Add: fillChecked(result, *a, *b, [](double x, double y) { return x + y; }); break;
-    case HostOperator::Subtract: fillChecked(result, *a, *b, [](double x, double y) { return x - y; }); break;
-    case HostOperator::Multiply: fillChecked(result, *a, *b, [](double x, double y) { return x * y; }); break;
-    case HostOperator::Divide:
-      fillChecked(result, *a, *b, [](double x, double y) { return y == 0 ? kInvalid : x / y; });
-      break;
-    case HostOperator::Equal:
-      if (!a->isSeries) {
-        // scalar = series: an INVALID bar is simply not equal.
-        fill(result, *a, *b, [](double x, double y) { return !invalid(x, y) && x == y ? 1.0 : 0.0; });
-      } else {
-        fillChecked(result, *a, *b, [](double x, double y) { return x == y ? 1.0 : 0.0; });
-      }
-      break;
-    case HostOperator::NotEqual: fillChecked(result, *a, *b, [](double x, double y) { return x != y ? 1.0 : 0.0; }); break;
-    case HostOperator::Less: fillChecked(result, *a, *b, [](double x, double y) { return x < y ? 1.0 : 0.0; }); break;
-    case HostOperator::LessOrEqual:
-      fillChecked(result, *a, *b, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-      break;
-    case HostOperator::Greater: fillChecked(result, *a, *b, [](double x, double y) { return x > y ? 1.0 : 0.0; }); break;
-    case HostOperator::GreaterOrEqual:
-      fillChecked(result, *a, *b, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-      break;
-    case HostOperator::And:
-      fillChecked(result, *a, *b, [](double x, double y) { return x != 0 && y != 0 ? 1.0 : 0.0; });
-      break;
-    case HostOperator::Or:
-      fillChecked(result, *a, *b, [](double x, double y) { return x != 0 || y != 0 ? 1.0 : 0.0; });
-      break;
-    case HostOperator::Xor:
-      fillChecked(result, *a, *b, [](double x, double y) { return x == 0 && y == 0 ? 1.0 : 0.0; });
-      break;
-  }
+  applySeriesOperator(op, *a, *b, result);
   out = Value::series(result);
   return true;
 }

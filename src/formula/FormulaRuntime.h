@@ -34,7 +34,7 @@ class FormulaRuntime : public ScriptHost {
   bool negate(const Value& operand, Value& out) override;
   bool logicalNot(const Value& operand, Value& out) override;
 
-  // Empties the variable map, the outputs and the pool.
+  // Empties the variable map and the outputs and frees every block of the pool.
   void reset();
   // Installs the data names of the context's bars and the parameters.
   void installDataNames(const std::map<std::u16string, double, std::less<>>& parameters, int first, int last);

@@ -4,35 +4,39 @@
 
 namespace ostrel {
 
-namespace {
-constexpr std::size_t kFreeBlocksKept = 4;
+float* SeriesPool::take(Block& b, std::size_t bytes) {
+  if (b.capacity < bytes) {
+    // At least one float so that every block has its own address.
+    b.buffer = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(1, (bytes + sizeof(float) - 1) / sizeof(float)));
+    b.capacity = bytes;
+    ++buffersCreated_;
+  }
+  b.used = bytes;
+  b.inUse = true;
+  return b.buffer.get();
 }
 
 float* SeriesPool::allocate(std::size_t bytes) {
+  Block* tooSmall = nullptr;
   for (auto& b : blocks_) {
-    if (!b.inUse && b.capacity >= bytes) {
-      b.inUse = true;
-      b.used = bytes;
-      return b.buffer.get();
-    }
+    if (b.inUse) continue;
+    if (b.capacity >= bytes) return take(b, bytes);
+    if (!tooSmall) tooSmall = &b;
   }
-  Block b;
-  // At least one float so that every block has its own address.
-  b.buffer = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(1, (bytes + sizeof(float) - 1) / sizeof(float)));
-  b.used = b.capacity = bytes;
-  b.inUse = true;
-  blocks_.push_back(std::move(b));
-  return blocks_.back().buffer.get();
+  // Growing a free block rather than adding one keeps the pool at the number of series
+  // alive at once when the bar count grows.
+  if (tooSmall) return take(*tooSmall, bytes);
+  blocks_.emplace_back();
+  return take(blocks_.back(), bytes);
 }
 
 void SeriesPool::collect(std::span<const float* const> referenced) {
-  std::size_t free = 0;
-  for (auto& b : blocks_) {
+  for (auto& b : blocks_)
     if (b.inUse) b.inUse = std::find(referenced.begin(), referenced.end(), b.buffer.get()) != referenced.end();
-    if (!b.inUse) ++free;
-  }
-  if (free < kFreeBlocksKept) return;
-  blocks_.erase(std::remove_if(blocks_.begin() + 1, blocks_.end(), [](const Block& b) { return !b.inUse; }), blocks_.end());
+}
+
+void SeriesPool::reset() {
+  for (auto& b : blocks_) b.inUse = false;
 }
 
 std::size_t SeriesPool::blocksInUse() const {

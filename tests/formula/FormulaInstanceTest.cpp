@@ -268,5 +268,23 @@ TEST_F(FormulaInstanceTest, PoolRecyclesBlocksFromLineToLine) {
   EXPECT_LE(instance->runtime().pool().blockCount(), 53u);
 }
 
+TEST_F(FormulaInstanceTest, PoolKeepsItsBuffersForTheNextComputation) {
+  evaluate(u"X:=C*2+1-O;Y:X/2;Z:Y+X;");
+  const SeriesPool& pool = instance->runtime().pool();
+  const std::size_t created = pool.buffersCreated(), blocks = pool.blockCount();
+  instance->invalidate();
+  ASSERT_TRUE(instance->compute());
+  EXPECT_EQ(pool.buffersCreated(), created);
+  EXPECT_EQ(series(2), (std::vector<float>{13.5, 21, 16.5, 24, 19.5, 27}));
+
+  // More bars grow the free blocks in place of adding new ones.
+  bars = makeBars(600);
+  instance->setData(data, 0, 599);
+  ASSERT_TRUE(instance->compute());
+  EXPECT_EQ(pool.blockCount(), blocks);
+  const float x = bars[599].close * 2 + 1 - bars[599].open;
+  EXPECT_EQ(series(2).at(599), x / 2 + x);
+}
+
 }  // namespace
 }  // namespace ostrel
