@@ -18,6 +18,12 @@ inline constexpr std::uint32_t kMinutePeriodRequest = 26;  // five-minute bars, 
 inline constexpr std::uint32_t kEarlierDailyRequest = 1;
 inline constexpr std::uint32_t kEarlierMin5Request = 2;
 
+// Rising and falling stocks of the market, as the formulas' ADVANCE and DECLINE read them.
+struct AdvanceDecline {
+  std::int32_t advance = 0;
+  std::int32_t decline = 0;
+};
+
 class KLineDataProvider {
  public:
   virtual ~KLineDataProvider() = default;
@@ -26,6 +32,11 @@ class KLineDataProvider {
   virtual std::string stockName() = 0;  // UTF-8
   // Circulating shares in 10 000 shares; 0 when unknown.
   virtual float circulatingShares() = 0;
+  // Report date of the stock's finance record; 0 when it has none (CAPITAL then takes its
+  // default).
+  virtual std::int32_t financeReportDate() { return 0; }
+  // Counted over the quote table for the current stock; none when unknown.
+  virtual AdvanceDecline advanceDecline() { return {}; }
   // The bars of the current stock for the period, adjusted by mode (ex-rights events and
   // the gap rule applied to the base series, derived periods built from it).
   virtual std::vector<KBar> bars(int period, AdjustMode mode) = 0;

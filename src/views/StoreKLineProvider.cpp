@@ -1,6 +1,6 @@
 #include "views/StoreKLineProvider.h"
 
-#include "market/Aggregation.h"
+#include "formula/DataContext.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel {
@@ -14,13 +14,23 @@ float StoreKLineProvider::circulatingShares() {
   return record ? record->floatAt(FinanceRecord::kCirculatingShares) : 0.0f;
 }
 
+std::int32_t StoreKLineProvider::financeReportDate() {
+  auto record = store_.finance().recordOf(store_.currentId());
+  return record ? record->reportDate() : 0;
+}
+
+AdvanceDecline StoreKLineProvider::advanceDecline() {
+  std::vector<QuoteTableRow> rows;
+  store_.quoteTable().forEachRow([&rows](const QuoteTableRow& row) { rows.push_back(row); });
+  AdvanceDecline counts;
+  countAdvanceDecline(store_.currentId(), rows, counts.advance, counts.decline);
+  return counts;
+}
+
 std::vector<KBar> StoreKLineProvider::bars(int period, AdjustMode mode) {
   StockCache* copy = store_.viewCopy(period);
   if (copy == nullptr) return {};
-  copy->setPeriod(period);
-  // Today's bars from the latest quote or ticks; both replace what they built before.
-  if (isMinutePeriod(period)) copy->applyLiveTicks(copy->ticks().ticks());
-  else copy->applyLiveQuote(copy->ticks().snapshot());
+  copy->setPeriod(period);  // a move between day and minute periods brings the live bars
   std::vector<ExRightsRecord> events;
   bool hasEvents = store_.exRights().eventsOf(copy->id(), events);
   copy->applyAdjustment(period, events, hasEvents ? mode : AdjustMode::None);

@@ -1,7 +1,7 @@
 #pragma once
-// The K-line view's data over the market data store: the view copy of the current stock,
-// with today's live bar and the chosen adjustment applied before the bars of a period are
-// handed out.
+// The K-line view's data over the market data store: the view copy of the current stock
+// (which holds today's live bar) with the chosen adjustment applied before the bars of a
+// period are handed out.
 #include "market/MarketDataStore.h"
 #include "views/KLineDataProvider.h"
 
@@ -14,8 +14,10 @@ class StoreKLineProvider : public KLineDataProvider {
   StockId currentId() override;
   std::string stockName() override;
   float circulatingShares() override;
-  // Re-applies the live update and the adjustment every time, because taking in new bars
-  // gives a series its traded bars back.
+  std::int32_t financeReportDate() override;
+  AdvanceDecline advanceDecline() override;
+  // Re-applies the adjustment every time, because taking in new bars gives a series its
+  // traded bars back.
   std::vector<KBar> bars(int period, AdjustMode mode) override;
   std::vector<ExRightsRecord> exRights() override;
   void requestData(std::uint32_t flags, bool earlier) override;
@@ -27,6 +29,5 @@ class StoreKLineProvider : public KLineDataProvider {
  private:
   MarketDataStore& store_;
 };
-
 
 }  // namespace ostrel

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "../support/RunCommand.h"
 #include "DemoServer.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
@@ -97,6 +99,91 @@ TEST_F(StoreKLineProviderTest, StockWithoutEventsStaysAsTraded) {
   EXPECT_TRUE(sameBars(provider.bars(6, AdjustMode::Backward), traded));
   EXPECT_EQ(provider.currentId(), plain);
   EXPECT_FALSE(provider.stockName().empty());
+}
+
+// The last row of ostrel-cli formula's CSV, as numbers.
+std::vector<double> lastCsvRow(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line, last;
+  while (std::getline(lines, line))
+    if (!line.empty()) last = line;
+  std::vector<double> values;
+  std::istringstream fields(last);
+  std::string field;
+  std::getline(fields, field, ',');  // the date
+  while (std::getline(fields, field, ',')) values.push_back(std::stod(field));
+  return values;
+}
+
+// CAPITAL, ADVANCE and DECLINE as the chart's formulas get them from the adapter are the
+// numbers ostrel-cli formula computes over the same data directory.
+TEST_F(StoreKLineProviderTest, FinanceDateAndAdvanceDeclineMatchTheFormulaCommand) {
+  ASSERT_TRUE(store_->loadFinance());
+  ASSERT_TRUE(store_->loadQuoteTable());
+  StockId shenzhen = 0;
+  for (int i = 0; i < store_->codeList().count() && shenzhen == 0; ++i) {
+    const StockId id = store_->codeList().idAt(i);
+    if (marketOf(id) == Market::SZ && !isIndex(id)) shenzhen = id;
+  }
+  ASSERT_NE(shenzhen, 0u);
+  StoreKLineProvider provider(*store_);
+  for (StockId id : {stock_, shenzhen}) {
+    ASSERT_TRUE(store_->selectId(id));
+    const std::int32_t reportDate = provider.financeReportDate();
+    const AdvanceDecline counts = provider.advanceDecline();
+    const double capital = reportDate > 0 ? provider.circulatingShares() * 100.0 : 10000000.0;
+
+    const testing::CommandRun run = testing::runCommand(
+        std::string(OSTREL_CLI_PATH) + " formula --data-dir " + serverDir_ + " --stock " + marketLettersText(id) +
+        codeText(id) + " --text 'C:CAPITAL;A:ADVANCE;D:DECLINE;'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<double> cli = lastCsvRow(run.output);
+    ASSERT_EQ(cli.size(), 3u) << run.output;
+    EXPECT_GT(reportDate, 0) << "every generated stock has a finance record";
+    EXPECT_NEAR(cli[0], capital, std::max(1.0, capital * 1e-6)) << codeText(id);
+    EXPECT_EQ(cli[1], counts.advance) << codeText(id);
+    EXPECT_EQ(cli[2], counts.decline) << codeText(id);
+  }
+  ASSERT_TRUE(store_->selectId(stock_));
+  EXPECT_GT(provider.advanceDecline().advance + provider.advanceDecline().decline, 0) << "a Shanghai stock counts";
+  ASSERT_TRUE(store_->selectId(shenzhen));
+  EXPECT_EQ(provider.advanceDecline().advance + provider.advanceDecline().decline, 0) << "a Shenzhen stock does not";
+}
+
+// Today's bar from the quote is in the store's view copy; the adapter hands it out with
+// every period built from the days and keeps it under an adjustment.
+TEST_F(StoreKLineProviderTest, TodaysBarFromTheQuoteComesFromTheStoresViewCopy) {
+  StockCache* cache = store_->currentCache();
+  ASSERT_NE(cache, nullptr);
+  const std::vector<KBar> stored = cache->daily().bars();
+  ASSERT_FALSE(stored.empty());
+  const std::int64_t today = stored.back().time + 3 * 86400;  // a day after the stored ones
+  ByteBuffer payload;
+  payload.appendU32(0);
+  payload.appendU32(static_cast<std::uint32_t>(today));
+  WireQuoteSnapshot quote{};
+  quote.time = static_cast<std::int32_t>(today + 10 * 3600);
+  quote.id = stockWithEvents_;
+  quote.previousClose = quote.open = priceToWire(stored.back().close);
+  quote.high = quote.open + 500;
+  quote.low = quote.open - 300;
+  quote.last = quote.open + 200;
+  quote.volume = 1234;
+  appendRecord(payload.bytes(), quote);
+  appendRecord(payload.bytes(), WireTickRecord{quote.time, quote.last, 1234, 5000, quote.last, 1, quote.last, 1});
+  ASSERT_TRUE(cache->ticks().feed(stockWithEvents_, &payload));
+
+  StockCache* view = store_->viewCopy(6);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->daily().count(), static_cast<int>(stored.size()) + 1);
+  const KBar live = view->daily().bars().back();
+  EXPECT_EQ(dateKey(live.time), dateKey(today));
+  EXPECT_FLOAT_EQ(live.close, priceFromWire(quote.last));
+
+  StoreKLineProvider provider(*store_);
+  EXPECT_EQ(provider.bars(6, AdjustMode::None).back().time, live.time);
+  EXPECT_FLOAT_EQ(provider.bars(6, AdjustMode::Forward).back().close, live.close) << "the latest prices stay";
+  EXPECT_EQ(provider.bars(7, AdjustMode::None).back().time, live.time);
 }
 
 }  // namespace
