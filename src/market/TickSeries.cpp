@@ -34,18 +34,18 @@ bool TickSeries::load(const std::string& path, StockId stockId) {
   std::lock_guard lock(mutex_);
   filePath_ = path;
   stockId_ = stockId;
-  DataFile file;
-  if (!file.open(path, DataFile::kRead)) return false;
-  QuoteSnapshot snapshot;
-  if (file.read(&snapshot, sizeof snapshot) != static_cast<long>(sizeof snapshot)) return false;
-  snapshot_ = snapshot;
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return false;
+  ByteReader in(*bytes);
+  const auto snapshot = in.nextRecord<QuoteSnapshot>();
+  if (!snapshot) return false;
+  snapshot_ = *snapshot;
   const int today = dateKey(serviceNow());
-  if (dateKey(snapshot.time) != today) return false;
+  if (dateKey(snapshot->time) != today) return false;
 
   std::vector<TickRecord> ticks;
-  TickRecord tick;
-  while (file.read(&tick, sizeof tick) == static_cast<long>(sizeof tick)) {
-    if (dateKey(tick.time) == today) ticks.push_back(tick);
+  while (const auto tick = in.nextRecord<TickRecord>()) {
+    if (dateKey(tick->time) == today) ticks.push_back(*tick);
   }
   sortByTime(ticks);
   // A report repeated at the seam of two downloads is kept once.
