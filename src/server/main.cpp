@@ -11,12 +11,8 @@
 
 #include "server/QuoteServer.h"
 #include "server/formulas/FormulaHandler.h"
-#ifdef OSTREL_HAVE_DATA_HANDLERS
-#include "server/handlers/DataHandlers.h"
-#endif
-#ifdef OSTREL_HAVE_DEMO
 #include "server/demo/DemoMarket.h"
-#endif
+#include "server/handlers/DataHandlers.h"
 
 namespace {
 
@@ -40,16 +36,13 @@ int main(int argc, char** argv) {
   app.add_option("--formula-key-file", formulaKeyFile, "file holding the 61-character formula cipher key");
   std::int64_t now = 0;
   app.add_option("--now", now, "serve as if the clock read this Unix time (repeatable runs)")->check(CLI::PositiveNumber);
-#ifdef OSTREL_HAVE_DEMO
   bool demo = false;
   ostrel::DemoOptions demoOptions;
   app.add_flag("--demo", demo, "generate a demo market into the data directory when it holds none");
   app.add_option("--stocks", demoOptions.stocks, "number of stocks of the demo market")->check(CLI::Range(10, 8000));
   app.add_option("--seed", demoOptions.seed, "seed of the demo market (the same seed gives the same files)");
-#endif
   CLI11_PARSE(app, argc, argv);
 
-#ifdef OSTREL_HAVE_DEMO
   if (demo) {
     demoOptions.now = now;
     const auto started = std::chrono::steady_clock::now();
@@ -61,7 +54,6 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "ostrel-server: demo market ready in %s (%.2f s)\n", dataDir.c_str(), seconds);
   }
-#endif
 
   // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
   // server's threads never take them and none is lost between the check and the wait.
@@ -75,9 +67,7 @@ int main(int argc, char** argv) {
 
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
-#ifdef OSTREL_HAVE_DATA_HANDLERS
   ostrel::installDataHandlers(server, dataDir, now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock());
-#endif
   if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
     std::fprintf(stderr, "ostrel-server: cannot listen on %s:%d\n", bindAddress.c_str(), quotePort);

@@ -17,18 +17,12 @@
 #include "platform/qt/IndicatorTabDialog.h"
 #include "platform/qt/KLineWidget.h"
 #include "views/ChartSettings.h"
+#include "support/Utf16Document.h"
 
 namespace ostrel {
 namespace {
 
-std::vector<std::uint8_t> utf16Document(std::u16string_view xml) {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-  for (char16_t unit : xml) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+using testing::utf16Document;
 
 class IndicatorTabDialogTest : public ::testing::Test {
  protected:

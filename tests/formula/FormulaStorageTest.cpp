@@ -16,20 +16,14 @@
 #include "formula/ShownFormulas.h"
 #include "market/DataFile.h"
 #include "platform/TextCodec.h"
+#include "support/Utf16Document.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> utf16Document(std::u16string_view xml) {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-  for (char16_t unit : xml) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+using testing::utf16Document;
 
 std::string narrow(std::u16string_view s) { return utf16ToUtf8(s); }
 

@@ -6,18 +6,12 @@
 
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
+#include "support/Utf16Document.h"
 
 namespace ostrel {
 namespace {
 
-std::vector<std::uint8_t> utf16Document(std::u16string_view xml) {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-  for (char16_t unit : xml) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+using testing::utf16Document;
 
 class IndicatorTabSettingsTest : public ::testing::Test {
  protected:
