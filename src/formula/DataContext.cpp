@@ -56,17 +56,20 @@ void DataContext::rebuild(const FormulaData& data) {
   const std::size_t datesKept = std::min(n, date.size());
   date.resize(n);
   dateTimes_.resize(n);
+  const KBar* bars = n ? data.bars->data() : nullptr;
+  // Dates apart: their loop has a branch, the others none, so those can be vectorized.
   for (std::size_t i = 0; i < n; ++i) {
-    const KBar& b = (*data.bars)[i];
-    high[i] = b.high;
-    open[i] = b.open;
-    low[i] = b.low;
-    close[i] = b.close;
-    volume[i] = b.volume;
-    amount[i] = b.amount * 1000.0f;
-    if (i < datesKept && dateTimes_[i] == b.time) continue;
-    date[i] = formulaDate(b.time);
-    dateTimes_[i] = b.time;
+    high[i] = bars[i].high;
+    open[i] = bars[i].open;
+    low[i] = bars[i].low;
+    close[i] = bars[i].close;
+    volume[i] = bars[i].volume;
+    amount[i] = bars[i].amount * 1000.0f;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < datesKept && dateTimes_[i] == bars[i].time) continue;
+    date[i] = formulaDate(bars[i].time);
+    dateTimes_[i] = bars[i].time;
   }
 }
 

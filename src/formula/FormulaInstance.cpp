@@ -30,32 +30,40 @@ constexpr RangeRule kRangeRules[] = {
 };
 
 // Widens minimum and maximum by the valid values of [begin, end) exactly as widening
-// one value after another would, the first of equal values staying. Four running pairs
-// keep the comparisons independent; only a zero extreme, whose sign may depend on which
-// of +0 and -0 came first, is decided by a plain pass.
+// one value after another would, the first of equal values staying. Sixteen running
+// pairs keep the comparisons independent (the compiler turns them into vector blends).
+// Equal values other than zeros have the same bits, so the order of the pairs only shows
+// in a zero extreme: one value after another, the extreme becomes the first zero of the
+// sequence (the old extreme first) and no later zero, of either sign, replaces it.
 void widenOver(const float* begin, const float* end, float& minimum, float& maximum) {
-  auto widenOne = [](float v, float& lo, float& hi) {
-    if (v == INVALID) return;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+  constexpr int kLanes = 16;
+  float lo[kLanes], hi[kLanes];
+  for (int k = 0; k < kLanes; ++k) {
+    lo[k] = minimum;
+    hi[k] = maximum;
+  }
+  auto widenOne = [](float v, float& low, float& high) {
+    const bool valid = v != INVALID;
+    low = valid & (v < low) ? v : low;
+    high = valid & (high < v) ? v : high;
   };
-  float lo[4] = {minimum, minimum, minimum, minimum};
-  float hi[4] = {maximum, maximum, maximum, maximum};
   const float* p = begin;
-  for (; end - p >= 4; p += 4)
-    for (int k = 0; k < 4; ++k) widenOne(p[k], lo[k], hi[k]);
+  for (; end - p >= kLanes; p += kLanes)
+    for (int k = 0; k < kLanes; ++k) widenOne(p[k], lo[k], hi[k]);
   for (; p < end; ++p) widenOne(*p, lo[0], hi[0]);
   float newMinimum = minimum, newMaximum = maximum;
-  for (int k = 0; k < 4; ++k) {
-    newMinimum = std::min(newMinimum, lo[k]);
-    newMaximum = std::max(newMaximum, hi[k]);
+  for (int k = 0; k < kLanes; ++k) {
+    if (lo[k] < newMinimum) newMinimum = lo[k];
+    if (newMaximum < hi[k]) newMaximum = hi[k];
   }
-  if (newMinimum == 0 || newMaximum == 0) {
-    for (p = begin; p < end; ++p) widenOne(*p, minimum, maximum);
-    return;
-  }
-  minimum = newMinimum;
-  maximum = newMaximum;
+  auto firstZero = [&](float old) {
+    if (old == 0) return old;
+    for (p = begin; p < end; ++p)
+      if (*p == 0) return *p;
+    return old;
+  };
+  minimum = newMinimum == 0 ? firstZero(minimum) : newMinimum;
+  maximum = newMaximum == 0 ? firstZero(maximum) : newMaximum;
 }
 
 }  // namespace

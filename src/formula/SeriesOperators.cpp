@@ -104,12 +104,14 @@ struct SeriesAt {
   static constexpr bool kMayBeInvalid = Checked;
   const float* data;
   float operator()(std::uint32_t i) const { return data[i]; }
+  SeriesAt from(std::uint32_t first) const { return {data + first}; }
 };
 
 struct ScalarAt {
   static constexpr bool kMayBeInvalid = false;  // an INVALID scalar takes the general form
   float value;
   float operator()(std::uint32_t) const { return value; }
+  ScalarAt from(std::uint32_t) const { return *this; }
 };
 
 template <class A, class B, class F>
@@ -121,15 +123,16 @@ float checkedElement(float x, float y, F f) {
   return bad ? kInvalidFloat : r;
 }
 
+// a and b start at the chunk's first bar, so that the loads are plainly contiguous.
 template <class A, class B, class F>
-void floatChunk(float* __restrict out, std::uint32_t first, A a, B b, F f) {
-  for (std::uint32_t k = 0; k < kChunk; ++k) out[k] = checkedElement<A, B>(a(first + k), b(first + k), f);
+void floatChunk(float* __restrict out, A a, B b, F f) {
+  for (std::uint32_t k = 0; k < kChunk; ++k) out[k] = checkedElement<A, B>(a(k), b(k), f);
 }
 
 template <class A, class B, class F>
 void floatFill(Series out, A a, B b, F f) {
   std::uint32_t i = 0;
-  for (; out.length - i >= kChunk; i += kChunk) floatChunk(out.data + i, i, a, b, f);
+  for (; out.length - i >= kChunk; i += kChunk) floatChunk(out.data + i, a.from(i), b.from(i), f);
   for (; i < out.length; ++i) out.data[i] = checkedElement<A, B>(a(i), b(i), f);
 }
 
