@@ -44,25 +44,32 @@ BarSeries::BarSeries(SeriesKind kind, StockId id) : DataSeries(kind, id) {}
 BarSeries::~BarSeries() { detachFromDownloads(); }
 
 void BarSeries::updateStateLocked() {
-  count_ = static_cast<int>(bars_.size());
-  firstTime_ = bars_.empty() ? 0 : bars_.front().time;
-  lastTime_ = bars_.empty() ? 0 : bars_.back().time;
+  const std::vector<KBar>& bars = bars_.get();
+  count_ = static_cast<int>(bars.size());
+  firstTime_ = bars.empty() ? 0 : bars.front().time;
+  lastTime_ = bars.empty() ? 0 : bars.back().time;
   ++revision_;
 }
 
 // Keeps the first bar of each run of equal keys.
+// Keeps the first bar of each run of equal keys; bars without repeats stay untouched (and
+// shared).
 void BarSeries::dedupLocked() {
-  if (bars_.empty()) return;
-  std::size_t kept = 1;
-  std::int64_t lastKey = dedupKey(kind_, bars_.front().time);
-  for (std::size_t i = 1; i < bars_.size(); ++i) {
-    const std::int64_t key = dedupKey(kind_, bars_[i].time);
+  const std::vector<KBar>& held = bars_.get();
+  const SeriesKind kind = kind_;
+  const auto sameKey = [kind](const KBar& a, const KBar& b) { return dedupKey(kind, a.time) == dedupKey(kind, b.time); };
+  const auto first = std::adjacent_find(held.begin(), held.end(), sameKey);
+  if (first == held.end()) return;
+  std::vector<KBar>& bars = bars_.edit();
+  std::size_t kept = static_cast<std::size_t>(first - held.begin()) + 1;
+  std::int64_t lastKey = dedupKey(kind, bars[kept - 1].time);
+  for (std::size_t i = kept; i < bars.size(); ++i) {
+    const std::int64_t key = dedupKey(kind, bars[i].time);
     if (key == lastKey) continue;
     lastKey = key;
-    if (kept != i) bars_[kept] = bars_[i];
-    ++kept;
+    bars[kept++] = bars[i];
   }
-  bars_.resize(kept);
+  bars.resize(kept);
 }
 
 bool BarSeries::load(const std::string& path, StockId stockId) {
@@ -79,10 +86,11 @@ bool BarSeries::load(const std::string& path, StockId stockId) {
     std::lock_guard lock(mutex_);
     filePath_ = target;
     if (stockId != 0) stockId_ = stockId;
-    if (bars_.empty()) {
-      bars_ = std::move(loaded);
+    if (bars_.get().empty()) {
+      bars_.set(std::move(loaded));
     } else {
-      bars_.insert(bars_.end(), loaded.begin(), loaded.end());
+      std::vector<KBar>& bars = bars_.edit();
+      bars.insert(bars.end(), loaded.begin(), loaded.end());
     }
     updateStateLocked();
     hasData_ = true;
@@ -96,7 +104,7 @@ bool BarSeries::save(const std::string& path) {
   if (!dirty_) return false;
   if (!path.empty()) filePath_ = path;
   if (filePath_.empty()) return false;
-  const std::vector<KBar>& traded = adjusted_ ? originals_ : bars_;
+  const std::vector<KBar>& traded = adjusted_ ? originals_ : bars_.get();
   std::vector<KBar> out;
   out.reserve(traded.size());
   for (const KBar& bar : traded) {
@@ -117,7 +125,7 @@ bool BarSeries::request(bool earlier) {
   std::int64_t end = 0;
   {
     std::lock_guard lock(mutex_);
-    const bool empty = bars_.empty();
+    const bool empty = bars_.get().empty();
     if (!earlier) {
       begin = empty ? now - kHistoryWindow : lastTime_;
       end = now + kFutureMargin;
@@ -159,7 +167,7 @@ bool BarSeries::feed(StockId, const ByteBuffer* payload) {
       std::reverse(downloaded.begin(), downloaded.end());
       std::stable_sort(downloaded.begin(), downloaded.end(), byTime);
     }
-    bars_ = mergeByTime(std::move(downloaded), bars_);
+    bars_.set(mergeByTime(std::move(downloaded), bars_.get()));
     dedupLocked();
     updateStateLocked();
     hasData_ = true;
@@ -171,13 +179,14 @@ bool BarSeries::feed(StockId, const ByteBuffer* payload) {
 
 std::vector<KBar> BarSeries::bars() const {
   std::lock_guard lock(mutex_);
-  return bars_;
+  return bars_.get();
 }
 
 std::optional<KBar> BarSeries::at(std::size_t index) const {
   std::lock_guard lock(mutex_);
-  if (index >= bars_.size()) return std::nullopt;
-  return bars_[index];
+  const std::vector<KBar>& bars = bars_.get();
+  if (index >= bars.size()) return std::nullopt;
+  return bars[index];
 }
 
 bool BarSeries::hasData() const {
@@ -199,9 +208,9 @@ void BarSeries::assign(std::vector<KBar> bars) {
   std::lock_guard lock(mutex_);
   originals_.clear();
   adjusted_ = false;
-  bars_ = std::move(bars);
+  bars_.set(std::move(bars));
   updateStateLocked();
-  hasData_ = !bars_.empty();
+  hasData_ = count_ > 0;
 }
 
 void BarSeries::clear() { assign({}); }
@@ -209,13 +218,19 @@ void BarSeries::clear() { assign({}); }
 bool BarSeries::copyFrom(BarSeries& source) {
   if (&source == this || !source.changed()) return false;
   source.copyStateTo(*this);
-  std::vector<KBar> incoming = source.bars();
+  SharedBars incoming;
+  {
+    std::lock_guard lock(source.mutex_);
+    incoming = source.bars_;
+  }
   {
     std::lock_guard lock(mutex_);
     restoreOriginalsLocked();
     // The source's bars go first so that a bar the server revised replaces the stale one
     // held here; bars only the copy has (live ones) stay.
-    bars_ = mergeByTime(std::move(incoming), bars_);
+    const std::vector<KBar>& from = incoming.get();
+    if (bars_.get().empty() && std::is_sorted(from.begin(), from.end(), byTime)) bars_ = incoming;
+    else bars_.set(mergeByTime(from, bars_.get()));
     dedupLocked();
     updateStateLocked();
     hasData_ = true;
@@ -231,12 +246,13 @@ bool BarSeries::applyQuote(const QuoteSnapshot& quote) {
            quote.open, quote.high, quote.low, quote.last, quote.volume, quote.amount};
   std::lock_guard lock(mutex_);
   restoreOriginalsLocked();
-  if (!bars_.empty() && dateKey(bars_.back().time) == dateKey(bar.time)) {
-    bars_.back() = bar;
-  } else if (!bars_.empty() && bars_.back().time >= bar.time) {
+  const std::vector<KBar>& held = bars_.get();
+  if (!held.empty() && dateKey(held.back().time) == dateKey(bar.time)) {
+    bars_.edit().back() = bar;
+  } else if (!held.empty() && held.back().time >= bar.time) {
     return false;
   } else {
-    bars_.push_back(bar);
+    bars_.edit().push_back(bar);
   }
   updateStateLocked();
   hasData_ = true;
@@ -248,7 +264,8 @@ bool BarSeries::applyTicks(const std::vector<TickRecord>& ticks) {
   const int today = dateKey(ticks.back().time);
   std::lock_guard lock(mutex_);
   restoreOriginalsLocked();
-  while (!bars_.empty() && dateKey(bars_.back().time) == today) bars_.pop_back();
+  std::vector<KBar>& bars = bars_.edit();
+  while (!bars.empty() && dateKey(bars.back().time) == today) bars.pop_back();
 
   bool open = false;
   std::int64_t slot = 0;
@@ -278,23 +295,23 @@ bool BarSeries::applyTicks(const std::vector<TickRecord>& ticks) {
       lastAmount = tick.amount;
     } else {
       closeBar();
-      bars_.push_back(bar);
+      bars.push_back(bar);
       openBar(tick, tickSlot);
     }
   }
   if (open) {
     closeBar();
-    if (bars_.empty() || bars_.back().time < slot) bars_.push_back(bar);
+    if (bars.empty() || bars.back().time < slot) bars.push_back(bar);
   }
   updateStateLocked();
-  if (!bars_.empty()) hasData_ = true;
+  if (count_ > 0) hasData_ = true;
   return open;
 }
 
 void BarSeries::setAdjustedBars(std::vector<KBar> adjusted, AdjustMode mode) {
   std::lock_guard lock(mutex_);
-  if (!adjusted_) originals_ = std::move(bars_);
-  bars_ = std::move(adjusted);
+  if (!adjusted_) originals_ = bars_.take();
+  bars_.set(std::move(adjusted));
   adjusted_ = true;
   adjustMode_ = mode;
   updateStateLocked();
@@ -308,7 +325,7 @@ void BarSeries::restoreOriginals() {
 
 void BarSeries::restoreOriginalsLocked() {
   if (!adjusted_) return;
-  bars_ = std::move(originals_);
+  bars_.set(std::move(originals_));
   originals_.clear();
   adjusted_ = false;
   adjustMode_ = AdjustMode::None;

@@ -7,6 +7,7 @@
 
 #include "market/DataSeries.h"
 #include "market/Records.h"
+#include "market/SharedBars.h"
 
 namespace ostrel {
 
@@ -34,7 +35,7 @@ class BarSeries : public DataSeries {
   template <class Visit>
   auto withBars(Visit visit) const {
     std::lock_guard lock(mutex_);
-    return visit(static_cast<const std::vector<KBar>&>(bars_));
+    return visit(bars_.get());
   }
   std::optional<KBar> at(std::size_t index) const;
   bool hasData() const;
@@ -47,7 +48,8 @@ class BarSeries : public DataSeries {
   void clear();
 
   // The view copy's intake: when source has changed, takes its state and merges its bars
-  // into these (one bar per key, the source's winning); clears source's flag.
+  // into these (one bar per key, the source's winning); clears source's flag. An empty
+  // copy shares the source's bars until one of the two changes them.
   bool copyFrom(BarSeries& source);
 
   // Today's daily bar from a live quote: replaces a bar of the same market-local date or
@@ -68,7 +70,7 @@ class BarSeries : public DataSeries {
   void restoreOriginalsLocked();
   void dedupLocked();
 
-  std::vector<KBar> bars_;
+  SharedBars bars_;
   std::vector<KBar> originals_;
   AdjustMode adjustMode_ = AdjustMode::None;
   bool adjusted_ = false;

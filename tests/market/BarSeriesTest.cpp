@@ -356,5 +356,35 @@ TEST_F(BarSeriesTest, BarsArrivingOutOfOrderAreSorted) {
   EXPECT_FLOAT_EQ(copied[2].close, 6.0f) << "the source's bar wins over the copy's";
 }
 
+// A view copy may hold the very bars of its source; a change on either side is never seen
+// by the other.
+TEST_F(BarSeriesTest, CopyAndSourceChangeIndependently) {
+  BarSeries source(SeriesKind::Day, 0x600000);
+  auto payload = makePayload<WireBar>(0, 0, {wire(at(2024, 3, 4), 10000), wire(at(2024, 3, 5), 11000)});
+  ASSERT_TRUE(source.feed(0x600000, &payload));
+  BarSeries copy(SeriesKind::Day);
+  ASSERT_TRUE(copy.copyFrom(source));
+
+  QuoteSnapshot quote{};
+  quote.time = at(2024, 3, 6, 10);
+  quote.open = quote.high = quote.low = quote.last = 12.0f;
+  ASSERT_TRUE(copy.applyQuote(quote));
+  EXPECT_EQ(copy.count(), 3);
+  EXPECT_EQ(source.count(), 2);
+  EXPECT_EQ(source.bars().size(), 2u);
+
+  auto revised = makePayload<WireBar>(0, 0, {wire(at(2024, 3, 4), 20000)});
+  ASSERT_TRUE(source.feed(0x600000, &revised));
+  EXPECT_FLOAT_EQ(source.bars()[0].close, 20.0f);
+  EXPECT_FLOAT_EQ(copy.bars()[0].close, 10.0f);
+
+  BarSeries second(SeriesKind::Day);
+  ASSERT_TRUE(second.copyFrom(source));
+  second.setAdjustedBars({bar(at(2024, 3, 4), 1), bar(at(2024, 3, 5), 1)}, AdjustMode::Forward);
+  EXPECT_FLOAT_EQ(source.bars()[0].close, 20.0f);
+  second.restoreOriginals();
+  EXPECT_FLOAT_EQ(second.bars()[0].close, 20.0f);
+}
+
 }  // namespace
 }  // namespace ostrel
