@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "formula/FormulaEngine.h"
+#include "IndicatorBars.h"
 
 namespace {
 
@@ -22,42 +22,16 @@ const char16_t* const kFormulas[] = {
     u"BOLL:MA(CLOSE,20);UB:BOLL+2*STD(CLOSE,20);LB:BOLL-2*STD(CLOSE,20);",
 };
 
-// A random walk with a daily range around the close.
-std::vector<KBar> walk(std::size_t n) {
-  std::vector<KBar> out(n);
-  std::uint32_t seed = 7;
-  double price = 20;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    price *= 1 + (static_cast<double>((seed >> 16) % 2001) - 1000) / 40000.0;
-    const float c = static_cast<float>(price);
-    out[i] = KBar{static_cast<std::int32_t>(1000000000 + i * 86400), c * 0.995f, c * 1.02f, c * 0.98f, c,
-                  1000.0f + static_cast<float>(i % 97), c * 1000};
-  }
-  return out;
-}
-
 void BM_EngineIndicators(benchmark::State& state) {
-  const auto bars = walk(kBars);
-  FormulaEngine engine;
-  std::vector<std::unique_ptr<FormulaInstance>> instances;
-  FormulaData data;
-  data.bars = &bars;
-  int id = 0;
+  const auto bars = bench::randomWalkBars(kBars);
+  std::vector<FormulaDefinition> definitions;
   for (const char16_t* text : kFormulas) {
-    FormulaDefinition d;
-    d.id = ++id;
-    d.text = text;
-    instances.push_back(engine.create(nullptr));
-    instances.back()->bind(d);
-    instances.back()->setData(data, 0, static_cast<int>(bars.size()) - 1);
+    definitions.emplace_back();
+    definitions.back().id = static_cast<int>(definitions.size());
+    definitions.back().text = text;
   }
-  for (auto _ : state) {
-    for (auto& instance : instances) {
-      instance->invalidate();
-      benchmark::DoNotOptimize(instance->compute());
-    }
-  }
+  bench::IndicatorSet set(definitions, bars);
+  for (auto _ : state) set.computeAll();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBars));
 }
 
@@ -130,7 +104,7 @@ void handIndicators(const std::vector<KBar>& bars, HandResults& h, std::vector<f
 }
 
 void BM_HandWrittenIndicators(benchmark::State& state) {
-  const auto bars = walk(kBars);
+  const auto bars = bench::randomWalkBars(kBars);
   HandResults h(kBars);
   std::vector<float> close(kBars), up(kBars), move(kBars), upAverage(kBars), moveAverage(kBars);
   for (auto _ : state) {

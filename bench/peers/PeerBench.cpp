@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/FormulaEngine.h"
+#include "../formula/IndicatorBars.h"
 #include "formula/FormulaSetSource.h"
 
 #ifdef OSTREL_WITH_TALIB
@@ -28,21 +28,6 @@ using namespace ostrel;
 constexpr std::size_t kBars = 65535;
 const char* const kDefaultFormulas[] = {"MACD", "KDJ", "RSI", "BOLL"};
 std::string formulaDirectory = "data/formulas";
-
-// A random walk with a daily range around the close (the indicator benchmark's bars).
-std::vector<KBar> walk(std::size_t n) {
-  std::vector<KBar> out(n);
-  std::uint32_t seed = 7;
-  double price = 20;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    price *= 1 + (static_cast<double>((seed >> 16) % 2001) - 1000) / 40000.0;
-    const float c = static_cast<float>(price);
-    out[i] = KBar{static_cast<std::int32_t>(1000000000 + i * 86400), c * 0.995f, c * 1.02f, c * 0.98f, c,
-                  1000.0f + static_cast<float>(i % 97), c * 1000};
-  }
-  return out;
-}
 
 std::vector<FormulaDefinition> defaultFormulas() {
   std::string error;
@@ -64,22 +49,9 @@ std::vector<FormulaDefinition> defaultFormulas() {
 }
 
 void BM_OstrelDefaultFormulas(benchmark::State& state) {
-  const auto bars = walk(kBars);
-  FormulaEngine engine;
-  std::vector<std::unique_ptr<FormulaInstance>> instances;
-  FormulaData data;
-  data.bars = &bars;
-  for (const auto& definition : defaultFormulas()) {
-    instances.push_back(engine.create(nullptr));
-    instances.back()->bind(definition);
-    instances.back()->setData(data, 0, static_cast<int>(bars.size()) - 1);
-  }
-  for (auto _ : state) {
-    for (auto& instance : instances) {
-      instance->invalidate();
-      benchmark::DoNotOptimize(instance->compute());
-    }
-  }
+  const auto bars = bench::randomWalkBars(kBars);
+  bench::IndicatorSet set(defaultFormulas(), bars);
+  for (auto _ : state) set.computeAll();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBars));
 }
 BENCHMARK(BM_OstrelDefaultFormulas)->Unit(benchmark::kMillisecond);
@@ -91,7 +63,7 @@ constexpr int kKdjAveragePeriod = 5;
 
 void BM_TaLibKernels(benchmark::State& state) {
   TA_Initialize();
-  const auto bars = walk(kBars);
+  const auto bars = bench::randomWalkBars(kBars);
   const int n = static_cast<int>(kBars);
   std::vector<double> close(n), high(n), low(n);
   for (int i = 0; i < n; ++i) {
@@ -120,7 +92,7 @@ bool writeBars(const char* path) {
   std::FILE* f = std::fopen(path, "w");
   if (!f) return false;
   std::fputs("time,open,high,low,close,volume,amount\n", f);
-  for (const KBar& b : walk(kBars))
+  for (const KBar& b : bench::randomWalkBars(kBars))
     std::fprintf(f, "%d,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", b.time, b.open, b.high, b.low, b.close, b.volume, b.amount);
   return std::fclose(f) == 0;
 }
