@@ -36,6 +36,10 @@ class TerminalProgress : public SyncProgress {
 };
 
 constexpr auto kDownloadWait = std::chrono::seconds(30);
+// A series tells of a finished download only by clearing its pending flag (a failure
+// notifies nobody), so the flag is looked at often: a download over loopback takes about
+// a millisecond.
+constexpr auto kBusyPoll = std::chrono::microseconds(500);
 
 // Downloads a stock's daily and five-minute bars, ticks and F10 through its cache and
 // saves them; false when any of them did not arrive.
@@ -52,7 +56,7 @@ bool syncStock(MarketDataStore& store, StockId id) {
   for (DataSeries* s : series) s->request(false);
   const auto deadline = std::chrono::steady_clock::now() + kDownloadWait;
   while (cache.isBusy() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(kBusyPoll);
   // A series that took in a reply is marked changed; "nothing new" leaves it as it was.
   bool ok = !cache.isBusy();
   cache.daily().save({});

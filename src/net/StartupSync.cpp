@@ -5,9 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 
@@ -25,8 +22,6 @@ bool acceptsConnection(const std::string& host, std::uint16_t port) {
   ::close(fd);
   return ok;
 }
-
-void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 }  // namespace
 
@@ -84,16 +79,13 @@ void runBackgroundPass(SyncOperations& store, SyncProgress& progress) {
   progress.note("更新财务数据...");
   store.updateFinance();
   if (progress.cancelled()) return;
-  pause();
   progress.note("更新板块信息...");
   store.updateBlocks();
   store.markBlockIndexStale();
   if (progress.cancelled()) return;
-  pause();
   progress.note("更新除权数据...");
   store.updateExRights();
   if (progress.cancelled()) return;
-  pause();
   progress.note("更新指标...");
   store.updateFormulas();  // a successful download reloads the formula set itself
 }

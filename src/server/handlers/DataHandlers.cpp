@@ -9,6 +9,7 @@
 #include "market/DataFile.h"
 #include "market/Records.h"
 #include "net/RequestCodes.h"
+#include "server/handlers/FileReplyCache.h"
 #include "server/handlers/IndexStatusHandler.h"
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/handlers/MarketSetHandlers.h"
@@ -22,33 +23,55 @@ constexpr StockId kShenzhenBit = 0x1000000;
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::optional<QuoteReply> serveCodeList(const std::string& path, const RequestHeader& request) {
-  auto bytes = readWholeFile(path);
-  if (!bytes || bytes->size() < kHeaderSize) return QuoteReply::nothingNew(request.begin, request.end);
-  const std::uint32_t begin = readLE<std::uint32_t>(*bytes, 0).value_or(0);
-  const std::uint32_t end = readLE<std::uint32_t>(*bytes, 4).value_or(0);
-  if (end <= request.begin) return QuoteReply::nothingNew(begin, end);
+std::optional<PreparedReply> prepareCodeList(const Bytes& file) {
+  if (file.size() < kHeaderSize) return std::nullopt;
+  const std::uint32_t begin = readLE<std::uint32_t>(file, 0).value_or(0);
+  const std::uint32_t end = readLE<std::uint32_t>(file, 4).value_or(0);
   Bytes body;
   for (std::size_t offset = kHeaderSize;; offset += sizeof(CodeListEntry)) {
-    auto record = readRecord<CodeListEntry>(bytes->data(), bytes->size(), offset);
+    auto record = readRecord<CodeListEntry>(file.data(), file.size(), offset);
     if (!record) break;
     appendRecord(body, *record);
   }
-  if (body.empty()) return QuoteReply::nothingNew(begin, end);
-  return QuoteReply::zlib(begin, end, body);
+  if (body.empty()) return PreparedReply{QuoteReply::nothingNew(begin, end), 0};
+  return PreparedReply{QuoteReply::zlib(begin, end, body), end};
 }
 
-// The quote table as of the cutoff while the session runs (its end is then the cutoff).
-// At other times the stored table is sent with its stored range; it counts as new also
-// when its rows are newer than that range, as they are when the whole day was stored
-// ahead of the close.
+std::optional<QuoteReply> serveCodeList(FileReplyCache& cache, const std::string& path, const RequestHeader& request) {
+  const auto outcome = cache.get(path, prepareCodeList);
+  if (!outcome || !*outcome) return QuoteReply::nothingNew(request.begin, request.end);
+  return (*outcome)->answer(request);
+}
+
+// The stored table, sent with its stored range; it counts as new also when its rows are
+// newer than that range, as they are when the whole day was stored ahead of the close.
+std::optional<PreparedReply> prepareQuoteTable(const Bytes& file) {
+  auto table = parseQuoteTableFile(file);
+  if (!table) return std::nullopt;
+  std::int64_t newest = table->end;
+  for (const QuoteTableRow& row : table->rows) newest = std::max<std::int64_t>(newest, row.time);
+  if (table->rows.empty()) return PreparedReply{QuoteReply::nothingNew(table->begin, table->end), 0};
+  Bytes body;
+  for (const QuoteTableRow& row : table->rows) appendRecord(body, toWire(row));
+  return PreparedReply{QuoteReply::zlib(table->begin, table->end, body), newest};
+}
+
+// The quote table as of the cutoff while the session runs (its end is then the cutoff);
+// at other times the stored table, compressed once per version of the file.
 std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const RequestHeader& request,
-                                          std::optional<std::int64_t> cutoff, LiveQuoteRows& live) {
-  auto table = readQuoteTableFile(dataDir + "/reportprice.dat");
+                                          std::optional<std::int64_t> cutoff, LiveQuoteRows& live,
+                                          FileReplyCache& cache) {
+  const std::string path = dataDir + "/reportprice.dat";
+  if (!cutoff) {
+    const auto outcome = cache.get(path, prepareQuoteTable);
+    if (!outcome || !*outcome) return QuoteReply::nothingNew(request.begin, request.end);
+    return (*outcome)->answer(request);
+  }
+  auto table = readQuoteTableFile(path);
   if (!table) return QuoteReply::nothingNew(request.begin, request.end);
   std::uint32_t end = table->end;
   std::int64_t newest = table->end;
-  if (cutoff && bringUpToCutoff(table->rows, dataDir, *cutoff, live)) {
+  if (bringUpToCutoff(table->rows, dataDir, *cutoff, live)) {
     end = static_cast<std::uint32_t>(*cutoff);
     newest = *cutoff;
   } else {
@@ -115,12 +138,13 @@ void installDataHandlers(QuoteServer& server, const std::string& dataDir, Server
   // no request can reach outside the data directory.
   auto cutoff = [clock] { return sessionCutoff(clock()); };
   auto live = std::make_shared<LiveQuoteRows>();
+  auto files = std::make_shared<FileReplyCache>();
 
-  server.setHandler(REQ_CODE_LIST, [dataDir](const RequestHeader& request) {
-    return serveCodeList(dataDir + "/codelist.dat", request);
+  server.setHandler(REQ_CODE_LIST, [dataDir, files](const RequestHeader& request) {
+    return serveCodeList(*files, dataDir + "/codelist.dat", request);
   });
-  server.setHandler(REQ_QUOTE_TABLE, [dataDir, cutoff, live](const RequestHeader& request) {
-    return serveQuoteTable(dataDir, request, cutoff(), *live);
+  server.setHandler(REQ_QUOTE_TABLE, [dataDir, cutoff, live, files](const RequestHeader& request) {
+    return serveQuoteTable(dataDir, request, cutoff(), *live, *files);
   });
   server.setHandler(REQ_DAY_BARS, [dataDir, cutoff](const RequestHeader& request) {
     const auto at = cutoff();
@@ -133,17 +157,17 @@ void installDataHandlers(QuoteServer& server, const std::string& dataDir, Server
   server.setHandler(REQ_TICKS, [dataDir, cutoff](const RequestHeader& request) {
     return serveTicks(tickFilePath(dataDir, request.id), request, cutoff());
   });
-  server.setHandler(REQ_EX_RIGHTS, [dataDir](const RequestHeader& request) {
-    return serveExRights(dataDir + "/pwr.dat", request);
+  server.setHandler(REQ_EX_RIGHTS, [dataDir, files](const RequestHeader& request) {
+    return serveExRights(*files, dataDir + "/pwr.dat", request);
   });
-  server.setHandler(REQ_FINANCE, [dataDir](const RequestHeader& request) {
-    return serveFinance(dataDir + "/finance.fin", request);
+  server.setHandler(REQ_FINANCE, [dataDir, files](const RequestHeader& request) {
+    return serveFinance(*files, dataDir + "/finance.fin", request);
   });
   server.setHandler(REQ_F10, [dataDir](const RequestHeader& request) {
     return serveCompanyText(f10Path(dataDir, request.id), request);
   });
-  server.setHandler(REQ_BLOCKS, [dataDir](const RequestHeader& request) {
-    return serveBlocks(dataDir + "/groups.blk", request);
+  server.setHandler(REQ_BLOCKS, [dataDir, files](const RequestHeader& request) {
+    return serveBlocks(*files, dataDir + "/groups.blk", request);
   });
   server.setHandler(REQ_INDEX_STATUS, [dataDir, cutoff, live](const RequestHeader& request) {
     return serveIndexStatus(dataDir, request, cutoff(), *live);

@@ -10,8 +10,9 @@
 
 namespace ostrel {
 
-// Registers the data handlers. Files are read at every request, so the directory may
-// change while the server runs (each file is replaced whole by its writer).
+// Registers the data handlers. Files are looked at every request, so the directory may
+// change while the server runs (each file is replaced whole by its writer); the replies
+// made from whole market-wide files are kept until their file changes.
 //
 // The clock decides how much of today's session exists: while it reads between 09:15
 // and 15:00 market-local, the data of its day is served up to it (ticks, the quote table,

@@ -93,18 +93,23 @@ std::string tickFilePath(const std::string& dataDir, StockId id) {
   return dataDir + name;
 }
 
-std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes || bytes->size() < 8) return std::nullopt;
+std::optional<QuoteTableFile> parseQuoteTableFile(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 8) return std::nullopt;
   QuoteTableFile file;
-  file.begin = readLE<std::uint32_t>(*bytes, 0).value_or(0);
-  file.end = readLE<std::uint32_t>(*bytes, 4).value_or(0);
+  file.begin = readLE<std::uint32_t>(bytes, 0).value_or(0);
+  file.end = readLE<std::uint32_t>(bytes, 4).value_or(0);
   for (std::size_t offset = 8;; offset += sizeof(QuoteTableRow)) {
-    const auto row = readRecord<QuoteTableRow>(bytes->data(), bytes->size(), offset);
+    const auto row = readRecord<QuoteTableRow>(bytes.data(), bytes.size(), offset);
     if (!row) break;
     file.rows.push_back(*row);
   }
   return file;
+}
+
+std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return parseQuoteTableFile(*bytes);
 }
 
 bool bringUpToCutoff(std::vector<QuoteTableRow>& rows, const std::string& dataDir, std::int64_t cutoff,

@@ -41,6 +41,7 @@ struct QuoteTableFile {
 // reportprice.dat: nothing when missing or shorter than its range; a short last row is
 // left out.
 std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path);
+std::optional<QuoteTableFile> parseQuoteTableFile(const std::vector<std::uint8_t>& bytes);
 
 // Replaces every row of the cutoff's day by the stock's state as of the cutoff, read
 // from <dataDir>/fenbi/<id>.fbl (a row without a readable tick file stays as stored).

@@ -22,11 +22,19 @@ std::uint32_t u32At(const Bytes& bytes, std::size_t offset) { return readLE<std:
 std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return readLE<std::int32_t>(bytes, offset).value_or(0); }
 
 // The stored range decides whether anything is new for the requester.
-std::optional<QuoteReply> answer(const Bytes& stored, const RequestHeader& request, const Bytes& body) {
+PreparedReply prepared(const Bytes& stored, const Bytes& body) {
   const std::uint32_t begin = u32At(stored, 0);
   const std::uint32_t end = u32At(stored, 4);
-  if (end <= request.begin || body.empty()) return QuoteReply::nothingNew(begin, end);
-  return QuoteReply::zlib(begin, end, body);
+  if (body.empty()) return PreparedReply{QuoteReply::nothingNew(begin, end), 0};
+  return PreparedReply{QuoteReply::zlib(begin, end, body), end};
+}
+
+// A damaged file, or a missing one, closes the connection without an answer.
+std::optional<QuoteReply> serveWholeFile(FileReplyCache& cache, const std::string& path, const RequestHeader& request,
+                                         const FileReplyCache::Prepare& prepare) {
+  const auto outcome = cache.get(path, prepare);
+  if (!outcome || !*outcome) return std::nullopt;
+  return (*outcome)->answer(request);
 }
 
 // pwr.dat holds per stock its id, a count and the events; the download names each stock
@@ -69,37 +77,44 @@ bool blocksWellFormed(const Bytes& file) {
 
 }  // namespace
 
-std::optional<QuoteReply> serveExRights(const std::string& pwrPath, const RequestHeader& request) {
-  const auto file = readWholeFile(pwrPath);
-  if (!file) return std::nullopt;
-  const auto body = exRightsBody(*file);
-  if (!body) return std::nullopt;
-  return answer(*file, request, *body);
+std::optional<QuoteReply> serveExRights(FileReplyCache& cache, const std::string& pwrPath,
+                                        const RequestHeader& request) {
+  return serveWholeFile(cache, pwrPath, request, [](const Bytes& file) -> std::optional<PreparedReply> {
+    const auto body = exRightsBody(file);
+    if (!body) return std::nullopt;
+    return prepared(file, *body);
+  });
 }
 
-std::optional<QuoteReply> serveFinance(const std::string& financePath, const RequestHeader& request) {
-  const auto file = readWholeFile(financePath);
-  if (!file || file->size() < kRangeSize + 8) return std::nullopt;
-  const std::size_t records = file->size() - kRangeSize - 8;
-  if (u32At(*file, kRangeSize) != kFinanceMagic || u32At(*file, kRangeSize + 4) != kFinanceRecordSize ||
-      records % kFinanceRecordSize != 0)
-    return std::nullopt;
-  // The reply repeats the file after its range: magic, record size, records.
-  const Bytes body = records == 0 ? Bytes{} : Bytes(file->begin() + kRangeSize, file->end());
-  return answer(*file, request, body);
+std::optional<QuoteReply> serveFinance(FileReplyCache& cache, const std::string& financePath,
+                                       const RequestHeader& request) {
+  return serveWholeFile(cache, financePath, request, [](const Bytes& file) -> std::optional<PreparedReply> {
+    if (file.size() < kRangeSize + 8) return std::nullopt;
+    const std::size_t records = file.size() - kRangeSize - 8;
+    if (u32At(file, kRangeSize) != kFinanceMagic || u32At(file, kRangeSize + 4) != kFinanceRecordSize ||
+        records % kFinanceRecordSize != 0)
+      return std::nullopt;
+    // The reply repeats the file after its range: magic, record size, records.
+    return prepared(file, records == 0 ? Bytes{} : Bytes(file.begin() + kRangeSize, file.end()));
+  });
 }
 
-std::optional<QuoteReply> serveBlocks(const std::string& blocksPath, const RequestHeader& request) {
-  const auto file = readWholeFile(blocksPath);
-  if (!file || !blocksWellFormed(*file)) return std::nullopt;
-  return answer(*file, request, Bytes(file->begin() + kRangeSize, file->end()));
+std::optional<QuoteReply> serveBlocks(FileReplyCache& cache, const std::string& blocksPath,
+                                      const RequestHeader& request) {
+  return serveWholeFile(cache, blocksPath, request, [](const Bytes& file) -> std::optional<PreparedReply> {
+    if (!blocksWellFormed(file)) return std::nullopt;
+    return prepared(file, Bytes(file.begin() + kRangeSize, file.end()));
+  });
 }
 
 std::optional<QuoteReply> serveCompanyText(const std::string& f10Path, const RequestHeader& request) {
   const auto file = readWholeFile(f10Path);
   if (!file) return QuoteReply::nothingNew(request.begin, request.end);
   if (file->size() < kRangeSize) return std::nullopt;
-  return answer(*file, request, Bytes(file->begin() + kRangeSize, file->end()));
+  const std::uint32_t begin = u32At(*file, 0);
+  const std::uint32_t end = u32At(*file, 4);
+  if (end <= request.begin || file->size() == kRangeSize) return QuoteReply::nothingNew(begin, end);
+  return QuoteReply::zlib(begin, end, Bytes(file->begin() + kRangeSize, file->end()));
 }
 
 }  // namespace ostrel
