@@ -58,13 +58,19 @@ void DataContext::rebuild(const FormulaData& data) {
   dateTimes_.resize(n);
   const KBar* bars = n ? data.bars->data() : nullptr;
   // Dates apart: their loop has a branch, the others none, so those can be vectorized.
+  float* __restrict h = high.data();
+  float* __restrict o = open.data();
+  float* __restrict l = low.data();
+  float* __restrict c = close.data();
+  float* __restrict v = volume.data();
+  float* __restrict a = amount.data();
   for (std::size_t i = 0; i < n; ++i) {
-    high[i] = bars[i].high;
-    open[i] = bars[i].open;
-    low[i] = bars[i].low;
-    close[i] = bars[i].close;
-    volume[i] = bars[i].volume;
-    amount[i] = bars[i].amount * 1000.0f;
+    h[i] = bars[i].high;
+    o[i] = bars[i].open;
+    l[i] = bars[i].low;
+    c[i] = bars[i].close;
+    v[i] = bars[i].volume;
+    a[i] = bars[i].amount * 1000.0f;
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (i < datesKept && dateTimes_[i] == bars[i].time) continue;
