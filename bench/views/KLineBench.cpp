@@ -89,7 +89,8 @@ struct Fixture {
     services.library = &library;
     services.paneConfigPath = (std::filesystem::temp_directory_path() / "ostrel-kline-bench.conf").string();
     view = std::make_unique<KLineView>(services, nullptr);
-    view->setPaneCount(2);
+    view->input().setPaneCount(2);
+    view->resize(kClient);
   }
 };
 
@@ -103,9 +104,9 @@ void BM_KLineViewThroughCanvas(benchmark::State& state) {
   for (auto _ : state) {
     QPainter painter(&image);
     QtCanvas canvas(painter, cache);
-    f.view->draw(canvas, kClient);
+    f.view->paint(canvas);
   }
-  VisibleRange r = f.view->visibleRange();
+  VisibleRange r = f.view->model().range;
   state.counters["candles"] = r.last - r.first + 1;
 }
 BENCHMARK(BM_KLineViewThroughCanvas)->Unit(benchmark::kMicrosecond);
@@ -131,17 +132,17 @@ BareScene bareScene(Fixture& f) {
   {
     QPainter painter(&image);
     QtCanvas canvas(painter);
-    f.view->draw(canvas, kClient);
+    f.view->paint(canvas);
   }
   BareScene scene;
-  VisibleRange r = f.view->visibleRange();
+  VisibleRange r = f.view->model().range;
   scene.bars.assign(f.data.series.begin() + r.first, f.data.series.begin() + r.last + 1);
-  scene.scale = f.view->scale();
-  scene.mainChart = f.view->layout().mainChart;
-  scene.mainDrawing = f.view->layout().mainDrawing;
-  scene.panes = f.view->layout().panes;
-  scene.chartColumn = f.view->layout().chartColumn;
-  scene.pitch = f.view->barPitch();
+  scene.scale = f.view->model().scale();
+  scene.mainChart = f.view->model().layout().mainChart;
+  scene.mainDrawing = f.view->model().layout().mainDrawing;
+  scene.panes = f.view->model().layout().panes;
+  scene.chartColumn = f.view->model().layout().chartColumn;
+  scene.pitch = f.view->model().barPitch;
   for (int k = 0; k < 2; ++k) {
     for (int i = r.first; i <= r.last; ++i) {
       double sum = 0;

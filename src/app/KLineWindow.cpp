@@ -36,7 +36,7 @@ void KLineWindow::detach() {
 
 void KLineWindow::poll() {
   ++pollTicks_;
-  StockCache* copy = store_.viewCopy(ChartSettings::instance()->period());
+  StockCache* copy = store_.viewCopy(static_cast<int>(ChartSettings::instance()->period()));
   const int dailyBars = copy ? copy->daily().count() : 0;
   const std::uint32_t wanted = klinePollRequest(pollTicks_, dailyBars);
   tracef(wanted == kWantDaily ? "Request kdata(%d)\n" : "Request fenbi(%d)\n", pollTicks_);
@@ -45,7 +45,7 @@ void KLineWindow::poll() {
 
 void KLineWindow::dataArrived(SeriesKind kind, StockId id) {
   QMetaObject::invokeMethod(
-      this, [this, kind, id] { chart_->view().onDataArrived(id, kind); }, Qt::QueuedConnection);
+      this, [this, kind, id] { chart_->view().input().onDataArrived(id, kind); }, Qt::QueuedConnection);
 }
 
 }  // namespace ostrel

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "market/MarketDataStore.h"
-#include "platform/qt/KLineWidget.h"
+#include "app/KLineWidget.h"
 #include "views/StoreKLineProvider.h"
 
 namespace ostrel {

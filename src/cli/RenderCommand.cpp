@@ -68,11 +68,11 @@ std::string paneConfigCopy() {
 // Moves the cursor to index with the arrow keys, as a user would.
 bool placeCursor(KLineView& view, int index) {
   if (index < 0) return true;
-  if (index >= static_cast<int>(view.barCount())) return false;
-  view.keyDown(ChartKey::Left, {});
-  for (int at = view.visibleRange().cursor; at != index; at = view.visibleRange().cursor) {
-    view.keyDown(at > index ? ChartKey::Left : ChartKey::Right, {});
-    if (view.visibleRange().cursor == at) return false;
+  if (index >= static_cast<int>(view.model().bars().size())) return false;
+  view.input().keyDown(ChartKey::Left, {});
+  for (int at = view.model().range.cursor; at != index; at = view.model().range.cursor) {
+    view.input().keyDown(at > index ? ChartKey::Left : ChartKey::Right, {});
+    if (view.model().range.cursor == at) return false;
   }
   return true;
 }
@@ -94,8 +94,8 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   if (!store.loadFormulas()) std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", options.dataDir.c_str());
 
   ChartSettings& settings = *ChartSettings::instance();
-  settings.setPeriod(options.period);
-  settings.setAdjustMode(options.adjust);
+  settings.setPeriod(static_cast<KPeriod>(options.period));
+  settings.setAdjustMode(static_cast<AdjustMode>(options.adjust));
   StoreKLineProvider provider(store);
   FormulaEngine engine;
   KLineServices services;
@@ -110,28 +110,22 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   int exitCode = 0;
   {
     KLineView view(services, nullptr);
-    if (options.panes >= 0) view.setPaneCount(options.panes);
-    const Rect client{0, 0, width, height};
-    {
-      // A first paint lays the view out, so that the cursor lands where the keys put it.
-      QImage scratch(width, height, QImage::Format_RGB32);
-      QPainter painter(&scratch);
-      QtCanvas canvas(painter);
-      view.draw(canvas, client);
-    }
+    if (options.panes >= 0) view.input().setPaneCount(options.panes);
+    // Laid out first, so that the cursor lands where the keys put it.
+    view.resize({0, 0, width, height});
     if (!placeCursor(view, options.cursor)) {
-      std::fprintf(stderr, "render: --cursor %d is outside the %zu bars\n", options.cursor, view.barCount());
+      std::fprintf(stderr, "render: --cursor %d is outside the %zu bars\n", options.cursor, view.model().bars().size());
       exitCode = 2;
     } else {
       QPainter painter(&image);
       QtCanvas canvas(painter);
-      view.draw(canvas, client);
+      view.paint(canvas);
       painter.end();
       if (!image.save(QString::fromStdString(options.out), "PNG")) {
         std::fprintf(stderr, "render: cannot write %s\n", options.out.c_str());
         exitCode = 1;
       } else {
-        std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.barCount(), codeText(id).c_str(), width,
+        std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.model().bars().size(), codeText(id).c_str(), width,
                     height);
       }
     }

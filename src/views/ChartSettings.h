@@ -16,17 +16,17 @@ class ChartSettings {
   static ChartSettings* instance() { return ProcessObject<ChartSettings>::instance(); }
   static void destroy() { ProcessObject<ChartSettings>::destroy(); }
 
-  int adjustMode() const { return adjustMode_.load(); }
+  AdjustMode adjustMode() const { return adjustMode_.load(); }
   int paneCount() const { return paneCount_.load(); }
-  int period() const { return period_.load(); }
-  void setAdjustMode(int mode) { adjustMode_.store(mode); }
+  KPeriod period() const { return period_.load(); }
+  void setAdjustMode(AdjustMode mode) { adjustMode_.store(mode); }
   void setPaneCount(int count) { paneCount_.store(count); }
-  void setPeriod(int period) { period_.store(period); }
+  void setPeriod(KPeriod period) { period_.store(period); }
 
  private:
-  std::atomic<int> adjustMode_{static_cast<int>(AdjustMode::None)};
+  std::atomic<AdjustMode> adjustMode_{AdjustMode::None};
   std::atomic<int> paneCount_{2};
-  std::atomic<int> period_{static_cast<int>(KPeriod::Day)};
+  std::atomic<KPeriod> period_{KPeriod::Day};
 };
 
 }  // namespace ostrel

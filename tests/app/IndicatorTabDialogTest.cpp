@@ -14,8 +14,8 @@
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
 #include "market/DataPaths.h"
-#include "platform/qt/IndicatorTabDialog.h"
-#include "platform/qt/KLineWidget.h"
+#include "app/IndicatorTabDialog.h"
+#include "app/KLineWidget.h"
 #include "views/ChartSettings.h"
 #include "support/Utf16Document.h"
 

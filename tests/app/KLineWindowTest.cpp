@@ -64,8 +64,8 @@ class KLineWindowTest : public DemoServerTest {
     return *window_;
   }
   Point barPoint(KLineView& view, int index) {
-    const Rect& area = view.layout().mainDrawing;
-    return {area.left + (index - view.visibleRange().first) * view.barPitch() + view.barPitch() / 2,
+    const Rect& area = view.model().layout().mainDrawing;
+    return {area.left + (index - view.model().range.first) * view.model().barPitch + view.model().barPitch / 2,
             (area.top + area.bottom) / 2};
   }
 
@@ -86,27 +86,27 @@ TEST_F(KLineWindowTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndD
   KLineWidget& chart = window.chart();
   KLineView& view = chart.view();
   // The composite has no local bars yet: they arrive through the store's notification.
-  QTRY_VERIFY_WITH_TIMEOUT(view.barCount() > 100, kArrivalMs);
-  EXPECT_EQ(view.paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
+  QTRY_VERIFY_WITH_TIMEOUT(view.model().bars().size() > 100, kArrivalMs);
+  EXPECT_EQ(view.model().paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
 
   QTest::keyClick(&chart, Qt::Key_PageDown);
   const StockId next = store.currentId();
   EXPECT_NE(next, kComposite);
-  QTRY_VERIFY_WITH_TIMEOUT(view.barCount() > 100, kArrivalMs);
+  QTRY_VERIFY_WITH_TIMEOUT(view.model().bars().size() > 100, kArrivalMs);
   chart.repaint();
 
   QTest::keyClick(&chart, Qt::Key_Left);
-  EXPECT_TRUE(view.crossHairOn());
-  const int pitch = view.barPitch();
+  EXPECT_TRUE(view.model().crossHairOn);
+  const int pitch = view.model().barPitch;
   QTest::keyClick(&chart, Qt::Key_Up);
-  EXPECT_GT(view.barPitch(), pitch);
+  EXPECT_GT(view.model().barPitch, pitch);
   chart.repaint();
 
   // A click on a bar with the cross-hair on puts the cursor there.
-  const int target = view.visibleRange().first + 3;
+  const int target = view.model().range.first + 3;
   Point p = barPoint(view, target);
   QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(p.x, p.y));
-  EXPECT_EQ(view.visibleRange().cursor, target);
+  EXPECT_EQ(view.model().range.cursor, target);
 
   // Context menu: choose 前复权 from it.
   bool menuShown = false;
@@ -120,12 +120,12 @@ TEST_F(KLineWindowTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndD
   });
   QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(p.x, p.y));
   EXPECT_TRUE(menuShown);
-  EXPECT_EQ(ChartSettings::instance()->adjustMode(), 3);
+  EXPECT_EQ(ChartSettings::instance()->adjustMode(), AdjustMode::Forward);
 
   // The weekly period from the menu's command, then back to the composite.
-  const std::size_t daily = view.barCount();
-  EXPECT_TRUE(view.command(kPeriodCommandBase + 7));
-  EXPECT_LT(view.barCount(), daily / 4);
+  const std::size_t daily = view.model().bars().size();
+  EXPECT_TRUE(view.input().command(kPeriodCommandBase + 7));
+  EXPECT_LT(view.model().bars().size(), daily / 4);
   QTest::keyClick(&chart, Qt::Key_Backspace);
   EXPECT_EQ(store.currentId(), kComposite);
 

@@ -73,32 +73,30 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   services.images = ImageCache::instance();
   services.paneConfigPath = (root_ / "techwin.conf").string();
   KLineView view(services, nullptr);
-  // Filled as the render command fills its image: the view leaves a few pixels of its
-  // top row to the background.
+  view.resize({0, 0, 1200, 700});
   QImage expected(1200, 700, QImage::Format_RGB32);
-  expected.fill(Qt::black);
   {
     QPainter painter(&expected);
     QtCanvas canvas(painter);
-    view.draw(canvas, {0, 0, 1200, 700});
+    view.paint(canvas);
   }
-  EXPECT_EQ(view.mainFormulaName(), u"MA");
-  EXPECT_EQ(view.paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
-  EXPECT_EQ(view.layout().panes.size(), 2u);
+  EXPECT_EQ(view.model().mainFormulaName(), u"MA");
+  EXPECT_EQ(view.model().paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
+  EXPECT_EQ(view.model().layout().panes.size(), 2u);
 
   const ChartPalette& palette = chartPalette();
   auto at = [&](int x, int y) { return static_cast<std::uint32_t>(image.pixel(x, y) & 0xFFFFFF); };
   const std::vector<KBar> bars = provider.bars(6, AdjustMode::None);
-  const VisibleRange range = view.visibleRange();
+  const VisibleRange range = view.model().range;
   ASSERT_GT(range.last - range.first, 20);
   int rising = 0, falling = 0;
   for (int i = range.first; i <= range.last; ++i) {
     const KBar& bar = bars[i];
-    BarSlot slot = barSlot(view.layout().mainDrawing.left, i - range.first, view.barPitch());
+    BarSlot slot = barSlot(view.model().layout().mainDrawing.left, i - range.first, view.model().barPitch);
     // The wick runs down the centre from the high to the low; formula lines may cross
     // it, so some pixel of the column carries the candle's colour.
     auto columnHas = [&](Color colour) {
-      for (int y = view.scale().y(bar.high); y <= view.scale().y(bar.low); ++y)
+      for (int y = view.model().scale().y(bar.high); y <= view.model().scale().y(bar.low); ++y)
         if (at(slot.centre(), y) == colour.rgb()) return true;
       return false;
     };
@@ -116,7 +114,7 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   EXPECT_GT(falling, 0);
 
   // Dotted value lines across the main chart in the frame colour.
-  const Rect& area = view.layout().mainDrawing;
+  const Rect& area = view.model().layout().mainDrawing;
   int gridRows = 0;
   for (int y = area.top + 2; y < area.bottom - 2; ++y) {
     int dots = 0;

@@ -76,27 +76,27 @@ class KLineViewTest : public ::testing::Test {
     services.paneConfigPath = (dir / "techwin.conf").string();
     services.contentBase = "http://127.0.0.1:8080";
     view = std::make_unique<KLineView>(services, &host);
-    paint();
+    view->resize(kClient);
     return *view;
   }
   RecordingCanvas paint() {
     RecordingCanvas canvas;
-    view->draw(canvas, kClient);
+    view->paint(canvas);
     return canvas;
   }
   void click(Point p, KeyModifiers m = {}) {
-    view->leftButtonDown({p, m});
-    view->leftButtonUp({p, m});
+    view->input().leftButtonDown({p, m});
+    view->input().leftButtonUp({p, m});
   }
   // The middle of a pane button: 0 close, 1 add, 2 tip.
   Point button(int pane, int kind) const {
-    Rect r = view->layout().panes.at(pane);
+    Rect r = view->model().layout().panes.at(pane);
     const int offsets[] = {22, 40, 106};
     return {r.right - offsets[kind] + 4, r.top + 6};
   }
   Point barPoint(int index) const {
-    const Rect& area = view->layout().mainDrawing;
-    return {area.left + (index - view->visibleRange().first) * view->barPitch() + 2, area.top + 40};
+    const Rect& area = view->model().layout().mainDrawing;
+    return {area.left + (index - view->model().range.first) * view->model().barPitch + 2, area.top + 40};
   }
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -109,64 +109,64 @@ class KLineViewTest : public ::testing::Test {
 
 TEST_F(KLineViewTest, StartsWithVolAndMacdUnderMaAndAsksForDailyData) {
   make();
-  EXPECT_EQ(view->paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
-  EXPECT_EQ(view->mainFormulaName(), u"MA");
+  EXPECT_EQ(view->model().paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD"}));
+  EXPECT_EQ(view->model().mainFormulaName(), u"MA");
   EXPECT_EQ(ChartSettings::instance()->paneCount(), 2);
   ASSERT_FALSE(data.requests.empty());
   EXPECT_EQ(data.requests.front(), (std::pair<std::uint32_t, bool>{57, false}));
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{420, 499, -1}));
+  EXPECT_EQ(view->model().range, (VisibleRange{420, 499, -1}));
   // The pane set survives the view in techwin.conf.
-  view->setPaneCount(3);
+  view->input().setPaneCount(3);
   view.reset();
   make();
-  EXPECT_EQ(view->paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD", u"KDJ"}));
+  EXPECT_EQ(view->model().paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD", u"KDJ"}));
 }
 
 TEST_F(KLineViewTest, FiveBarsInAWindowForEighty) {
   data.series = dailyBars(5);
   make();
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{0, 4, -1}));
+  EXPECT_EQ(view->model().range, (VisibleRange{0, 4, -1}));
 }
 
 TEST_F(KLineViewTest, Keys) {
   make();
-  view->keyDown(ChartKey::Left, {});
-  EXPECT_TRUE(view->crossHairOn());
-  EXPECT_EQ(view->visibleRange().cursor, 498);  // from the last visible bar, one left
-  view->keyDown(ChartKey::Left, {false, true});
-  EXPECT_EQ(view->visibleRange().cursor, 498 - 75);  // back by the visible bars less five
-  view->keyDown(ChartKey::Home, {});
-  EXPECT_EQ(view->visibleRange().cursor, 420);
-  view->keyDown(ChartKey::Left, {});
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{419, 498, 419}));  // the window follows the cursor
-  view->keyDown(ChartKey::Left, {true, false});
-  EXPECT_EQ(view->selection(), (std::vector<int>{418, 419}));
-  view->keyDown(ChartKey::End, {false, true});
+  view->input().keyDown(ChartKey::Left, {});
+  EXPECT_TRUE(view->model().crossHairOn);
+  EXPECT_EQ(view->model().range.cursor, 498);  // from the last visible bar, one left
+  view->input().keyDown(ChartKey::Left, {false, true});
+  EXPECT_EQ(view->model().range.cursor, 498 - 75);  // back by the visible bars less five
+  view->input().keyDown(ChartKey::Home, {});
+  EXPECT_EQ(view->model().range.cursor, 420);
+  view->input().keyDown(ChartKey::Left, {});
+  EXPECT_EQ(view->model().range, (VisibleRange{419, 498, 419}));  // the window follows the cursor
+  view->input().keyDown(ChartKey::Left, {true, false});
+  EXPECT_EQ(view->model().selection, (std::vector<int>{418, 419}));
+  view->input().keyDown(ChartKey::End, {false, true});
   paint();
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{0, 79, 0}));
-  EXPECT_TRUE(view->selection().empty());
-  view->keyDown(ChartKey::Home, {false, true});
+  EXPECT_EQ(view->model().range, (VisibleRange{0, 79, 0}));
+  EXPECT_TRUE(view->model().selection.empty());
+  view->input().keyDown(ChartKey::Home, {false, true});
   paint();
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{420, 499, -1}));
+  EXPECT_EQ(view->model().range, (VisibleRange{420, 499, -1}));
   // Zoom steps along the ladder; F8 walks the periods round.
-  view->keyDown(ChartKey::Up, {});
-  EXPECT_EQ(view->barPitch(), 13);
-  view->keyDown(ChartKey::Down, {});
-  view->keyDown(ChartKey::Down, {});
-  EXPECT_EQ(view->barPitch(), 9);
-  ChartSettings::instance()->setPeriod(10);
-  view->keyDown(ChartKey::F8, {});
-  EXPECT_EQ(ChartSettings::instance()->period(), 1);
+  view->input().keyDown(ChartKey::Up, {});
+  EXPECT_EQ(view->model().barPitch, 13);
+  view->input().keyDown(ChartKey::Down, {});
+  view->input().keyDown(ChartKey::Down, {});
+  EXPECT_EQ(view->model().barPitch, 9);
+  ChartSettings::instance()->setPeriod(KPeriod::Year);
+  view->input().keyDown(ChartKey::F8, {});
+  EXPECT_EQ(ChartSettings::instance()->period(), KPeriod::Min5);
   EXPECT_EQ(data.requests.back(), (std::pair<std::uint32_t, bool>{26, false}));
-  view->keyDown(ChartKey::PageDown, {});
-  view->mouseWheel(120);
+  view->input().keyDown(ChartKey::PageDown, {});
+  view->input().mouseWheel(120);
   EXPECT_EQ(data.moves, 2);
 }
 
 TEST_F(KLineViewTest, NearTheOldestBarsEarlierBarsAreRequested) {
   make();
   data.requests.clear();
-  view->keyDown(ChartKey::End, {false, true});
+  view->input().keyDown(ChartKey::End, {false, true});
   ASSERT_EQ(data.requests.size(), 1u);
   EXPECT_EQ(data.requests[0], (std::pair<std::uint32_t, bool>{1, true}));
 }
@@ -174,42 +174,42 @@ TEST_F(KLineViewTest, NearTheOldestBarsEarlierBarsAreRequested) {
 TEST_F(KLineViewTest, PaneButtons) {
   make();
   click(button(0, 1));  // add after VOL
-  EXPECT_EQ(view->paneNames(), (std::vector<std::u16string>{u"VOL", u"KDJ", u"MACD"}));
-  view->setPaneCount(5);
+  EXPECT_EQ(view->model().paneNames(), (std::vector<std::u16string>{u"VOL", u"KDJ", u"MACD"}));
+  view->input().setPaneCount(5);
   click(button(4, 1));
-  EXPECT_EQ(view->paneNames().size(), 5u);  // five is the most
+  EXPECT_EQ(view->model().paneNames().size(), 5u);  // five is the most
   click(button(1, 0));
-  EXPECT_EQ(view->paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD", u"DMI", u"DMA"}));
+  EXPECT_EQ(view->model().paneNames(), (std::vector<std::u16string>{u"VOL", u"MACD", u"DMI", u"DMA"}));
   click(button(0, 2));
   EXPECT_EQ(host.opened, "http://127.0.0.1:8080/ostrel/live/tech_tip.php?id=0");
-  view->setPaneCount(1);
+  view->input().setPaneCount(1);
   click(button(0, 0));
-  EXPECT_TRUE(view->paneNames().empty());
+  EXPECT_TRUE(view->model().paneNames().empty());
   EXPECT_EQ(ChartSettings::instance()->paneCount(), 0);
 }
 
 TEST_F(KLineViewTest, MouseSelectsPanesTogglesCrossHairAndSinglePane) {
   make();
-  Point inPane{300, view->layout().panes[1].top + 30};
+  Point inPane{300, view->model().layout().panes[1].top + 30};
   click(inPane);
-  EXPECT_EQ(view->selectedPane(), 1);
-  EXPECT_FALSE(view->crossHairOn());
-  view->leftDoubleClick({inPane, {}});
-  EXPECT_TRUE(view->crossHairOn());
-  EXPECT_EQ(view->singlePane(), 1);
-  EXPECT_TRUE(view->infoBoxShown());
-  view->mouseMove({barPoint(450), {}});
-  EXPECT_EQ(view->visibleRange().cursor, 450);
+  EXPECT_EQ(view->model().selectedPane, 1);
+  EXPECT_FALSE(view->model().crossHairOn);
+  view->input().leftDoubleClick({inPane, {}});
+  EXPECT_TRUE(view->model().crossHairOn);
+  EXPECT_EQ(view->model().singlePane, 1);
+  EXPECT_TRUE(view->model().infoBoxShown());
+  view->input().mouseMove({barPoint(450), {}});
+  EXPECT_EQ(view->model().range.cursor, 450);
   RecordingCanvas canvas = paint();
   bool xorLines = false;
   for (const auto& c : canvas.callsOf(Kind::Line)) xorLines |= c.op == DrawOp::Xor;
   EXPECT_TRUE(xorLines);
   click(barPoint(440));
-  EXPECT_EQ(view->selectedPane(), -1);
-  view->leftDoubleClick({barPoint(440), {}});
-  EXPECT_FALSE(view->crossHairOn());
-  EXPECT_EQ(view->visibleRange().cursor, -1);
-  view->rightButtonUp({barPoint(440), {}});
+  EXPECT_EQ(view->model().selectedPane, -1);
+  view->input().leftDoubleClick({barPoint(440), {}});
+  EXPECT_FALSE(view->model().crossHairOn);
+  EXPECT_EQ(view->model().range.cursor, -1);
+  view->input().rightButtonUp({barPoint(440), {}});
   EXPECT_EQ(host.menu.periodCommand, 4105);
   EXPECT_EQ(host.menu.paneCountCommand, 4151);
   EXPECT_EQ(host.menu.adjustCommand, 4013);
@@ -217,30 +217,30 @@ TEST_F(KLineViewTest, MouseSelectsPanesTogglesCrossHairAndSinglePane) {
 
 TEST_F(KLineViewTest, ZoomRectangleShowsTheDraggedBars) {
   make();
-  view->leftDoubleClick({barPoint(430), {}});
-  view->leftButtonDown({barPoint(430), {}});
-  view->mouseMove({barPoint(469), {}});
-  view->leftButtonUp({barPoint(469), {}});
+  view->input().leftDoubleClick({barPoint(430), {}});
+  view->input().leftButtonDown({barPoint(430), {}});
+  view->input().mouseMove({barPoint(469), {}});
+  view->input().leftButtonUp({barPoint(469), {}});
   paint();
-  VisibleRange r = view->visibleRange();
-  EXPECT_GT(view->barPitch(), 10);
+  VisibleRange r = view->model().range;
+  EXPECT_GT(view->model().barPitch, 10);
   EXPECT_LE(r.first, 430);
   EXPECT_GE(r.last, 469);
   EXPECT_LT(r.last - r.first, 79);
   // Dragging to the left zooms out three steps.
-  int pitch = view->barPitch();
-  view->leftButtonDown({barPoint(r.last - 1), {}});
-  view->leftButtonUp({barPoint(r.first + 1), {}});
-  EXPECT_LT(view->barPitch(), pitch);
+  int pitch = view->model().barPitch;
+  view->input().leftButtonDown({barPoint(r.last - 1), {}});
+  view->input().leftButtonUp({barPoint(r.first + 1), {}});
+  EXPECT_LT(view->model().barPitch, pitch);
 }
 
 TEST_F(KLineViewTest, SplitterDragMovesThePaneTop) {
   make();
-  int edge = view->layout().panes[1].top;
-  view->leftButtonDown({{300, edge + 2}, {}});
-  view->leftButtonUp({{300, edge - 20}, {}});
-  EXPECT_EQ(view->layout().panes[0].bottom, edge - 20);
-  EXPECT_EQ(view->layout().panes[1].top, edge - 20);
+  int edge = view->model().layout().panes[1].top;
+  view->input().leftButtonDown({{300, edge + 2}, {}});
+  view->input().leftButtonUp({{300, edge - 20}, {}});
+  EXPECT_EQ(view->model().layout().panes[0].bottom, edge - 20);
+  EXPECT_EQ(view->model().layout().panes[1].top, edge - 20);
 }
 
 TEST_F(KLineViewTest, CandleColoursAndExtremeLabels) {
@@ -248,7 +248,7 @@ TEST_F(KLineViewTest, CandleColoursAndExtremeLabels) {
   make();
   RecordingCanvas canvas = paint();
   const ChartPalette& palette = chartPalette();
-  const Rect& area = view->layout().mainDrawing;
+  const Rect& area = view->model().layout().mainDrawing;
   bool levelBody = false, fallBody = false;
   for (const auto& c : canvas.callsOf(Kind::FrameRect))
     levelBody |= c.rect.left == area.left && c.color == palette.level && c.rect.height() == 1;
@@ -273,29 +273,30 @@ TEST_F(KLineViewTest, LowLabelGoesLeftNearTheNewestBars) {
 
 TEST_F(KLineViewTest, DataArrivalShiftsTheCursorOrResets) {
   make();
-  view->keyDown(ChartKey::Left, {});
-  VisibleRange before = view->visibleRange();
+  view->input().keyDown(ChartKey::Left, {});
+  VisibleRange before = view->model().range;
   data.series.push_back(data.series.back());
   data.series.back().time += 86400;
-  view->onDataArrived(data.id, SeriesKind::Day);
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{before.first + 1, before.last + 1, before.cursor + 1}));
+  view->input().onDataArrived(data.id, SeriesKind::Day);
+  EXPECT_EQ(view->model().range, (VisibleRange{before.first + 1, before.last + 1, before.cursor + 1}));
   EXPECT_EQ(data.refreshed, (std::vector<SeriesKind>{SeriesKind::Day}));
-  view->onDataArrived(data.id + 1, SeriesKind::Day);  // not the displayed stock
-  view->onDataArrived(data.id, SeriesKind::QuoteTable);
+  view->input().onDataArrived(data.id + 1, SeriesKind::Day);  // not the displayed stock
+  view->input().onDataArrived(data.id, SeriesKind::QuoteTable);
   EXPECT_EQ(data.refreshed.size(), 1u);
+  // Another count with no cursor: the newest bars.
   data.series.resize(100);
-  view->onDataArrived(data.id, SeriesKind::Day);
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{}));
+  view->input().onDataArrived(data.id, SeriesKind::Day);
+  EXPECT_EQ(view->model().range, (VisibleRange{20, 99, -1}));
 }
 
 TEST_F(KLineViewTest, ExRightsMarkAndItsTooltip) {
   data.events = {{1262275200 + 450 * 86400, 1.0f, 0, 0, 0.5f}};
   make();
-  ASSERT_EQ(view->marks().size(), 1u);
-  Rect hit = view->marks()[0].hit;
-  view->mouseMove({{hit.left + 2, hit.top + 2}, {}});
+  ASSERT_EQ(view->model().marks().size(), 1u);
+  Rect hit = view->model().marks()[0].hit;
+  view->input().mouseMove({{hit.left + 2, hit.top + 2}, {}});
   EXPECT_EQ(host.tip, "权息资料变动\r\n除权,除息:2011/3/27\r\n每10派现金:5.000元\r\n每10股送股比例:10.000股\r\n");
-  view->mouseMove({{hit.left + 2, hit.top - 40}, {}});
+  view->input().mouseMove({{hit.left + 2, hit.top - 40}, {}});
   EXPECT_EQ(host.tip, "");
 }
 
@@ -305,7 +306,61 @@ TEST_F(KLineViewTest, EmptySeriesShowsTheWaitingText) {
   bool waiting = false;
   for (const auto& c : paint().callsOf(Kind::Text)) waiting |= c.text == "行情数据获取中...";
   EXPECT_TRUE(waiting);
-  EXPECT_EQ(view->visibleRange(), (VisibleRange{}));
+  EXPECT_EQ(view->model().range, (VisibleRange{}));
+}
+
+TEST_F(KLineViewTest, APaintCoversTheWholeClientAndChangesNothing) {
+  make();
+  view->input().keyDown(ChartKey::Left, {});
+  const VisibleRange before = view->model().range;
+  RecordingCanvas first = paint();
+  ASSERT_FALSE(first.calls().empty());
+  EXPECT_EQ(first.calls().front().kind, Kind::FillRect);
+  EXPECT_EQ(first.calls().front().rect, kClient);
+  EXPECT_EQ(first.describe(), paint().describe());
+  EXPECT_EQ(view->model().range, before);
+}
+
+TEST_F(KLineViewTest, EscLeavesCursorMode) {
+  make();
+  view->input().keyDown(ChartKey::Left, {});
+  view->input().keyDown(ChartKey::Left, {true, false});
+  ASSERT_TRUE(view->model().infoBoxShown());
+  view->input().keyDown(ChartKey::Escape, {});
+  EXPECT_FALSE(view->model().crossHairOn);
+  EXPECT_FALSE(view->model().infoBoxShown());
+  EXPECT_TRUE(view->model().selection.empty());
+  for (const auto& c : paint().callsOf(Kind::Line)) EXPECT_NE(c.op, DrawOp::Xor) << "a cross-hair line is left";
+}
+
+TEST_F(KLineViewTest, TimeLabelsOfEveryPeriodKind) {
+  struct Case {
+    KPeriod period;
+    std::int32_t step;  // seconds between bars
+    std::vector<std::string> someLabels;
+  };
+  const std::int32_t start = 1262275200;  // 2010-01-01 00:00 UTC, 08:00 in the market
+  const Case cases[] = {
+      {KPeriod::Min5, 6 * 3600, {"02", "03"}},  // a new day of month
+      {KPeriod::Day, 5 * 86400, {"02", "03"}},  // a new month
+      {KPeriod::Week, 14 * 86400, {"11", "12"}},  // a new year
+      {KPeriod::Year, 366 * 86400, {"11", "12"}},
+  };
+  for (const Case& c : cases) {
+    ChartSettings::instance()->setPeriod(c.period);
+    data.series.clear();
+    for (int i = 0; i < 400; ++i) data.series.push_back({start + i * c.step, 10, 11, 9, 10.5f, 100, 100});
+    view.reset();
+    make();
+    view->input().keyDown(ChartKey::End, {false, true});  // from the oldest bar on
+    std::vector<std::string> labels;
+    const int labelTop = kClient.bottom - kTimeAxisRow + 2;
+    for (const auto& call : paint().callsOf(Kind::Text))
+      if (call.rect.top == labelTop) labels.push_back(call.text);
+    for (const std::string& label : c.someLabels)
+      EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end())
+          << periodName(c.period) << " lacks " << label << " among " << labels.size() << " labels";
+  }
 }
 
 }  // namespace

@@ -48,22 +48,23 @@ TEST(KLinePixels, CandlesInRiseFallAndLevelColours) {
   std::filesystem::create_directories(dir);
   services.paneConfigPath = (dir / "techwin.conf").string();
   KLineView view(services, nullptr);
+  view.resize({0, 0, 1200, 683});
 
   QImage image(1200, 700, QImage::Format_RGB32);
   image.fill(Qt::black);
   {
     QPainter painter(&image);
     QtCanvas canvas(painter);
-    view.draw(canvas, {0, 0, 1200, 683});
+    view.paint(canvas);
   }
   const ChartPalette& palette = chartPalette();
   auto at = [&](int x, int y) { return static_cast<uint32_t>(image.pixel(x, y) & 0xFFFFFF); };
-  const PriceScale& scale = view.scale();
-  const Rect& area = view.layout().mainDrawing;
-  VisibleRange range = view.visibleRange();
+  const PriceScale& scale = view.model().scale();
+  const Rect& area = view.model().layout().mainDrawing;
+  VisibleRange range = view.model().range;
   ASSERT_EQ(range.first, 0);
   for (int i = 0; i < 3; ++i) {
-    BarSlot slot = barSlot(area.left, i, view.barPitch());
+    BarSlot slot = barSlot(area.left, i, view.model().barPitch);
     int middle = (scale.y(10.0) + scale.y(data.series[i].close)) / 2;
     Color expected = i == 0 ? palette.rise : i == 1 ? palette.fall : palette.level;
     // The wick is at the centre, above the body.
@@ -79,8 +80,8 @@ TEST(KLinePixels, CandlesInRiseFallAndLevelColours) {
     }
   }
   // The main chart is framed in the frame colour, the side column too.
-  EXPECT_EQ(at(view.layout().mainChart.left, 100), palette.frame.rgb());
-  EXPECT_EQ(at(view.layout().sideColumn.right - 1, 300), palette.frame.rgb());
+  EXPECT_EQ(at(view.model().layout().mainChart.left, 100), palette.frame.rgb());
+  EXPECT_EQ(at(view.model().layout().sideColumn.right - 1, 300), palette.frame.rgb());
   std::filesystem::remove_all(dir);
   ChartSettings::destroy();
 }

@@ -48,6 +48,7 @@ class KLineWidget : public QWidget, public KLineHost {
 
  private:
   void layoutTabBars();
+  Rect viewClient() const;
 
   KLineServices services_;
   std::unique_ptr<KLineView> view_;

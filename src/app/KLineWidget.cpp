@@ -1,4 +1,4 @@
-#include "platform/qt/KLineWidget.h"
+#include "app/KLineWidget.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -11,11 +11,11 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "app/IndicatorTabDialog.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
 #include "market/MarketTypes.h"
 #include "platform/TextCodec.h"
-#include "platform/qt/IndicatorTabDialog.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/ChartSettings.h"
 
@@ -26,9 +26,13 @@ constexpr int kSideTabWidth = 280;
 // The side panels by their one-character names, with the panel kind each one shows.
 struct SideTab {
   const char* name;
-  int kind;
+  SidePanelKind kind;
 };
-constexpr SideTab kSideTabs[] = {{"板", 9}, {"笔", 11}, {"价", 12}, {"财", 13}, {"单", 14}, {"本", 1}, {"势", 2}};
+constexpr SideTab kSideTabs[] = {
+    {"板", SidePanelKind::Sectors}, {"笔", SidePanelKind::Ticks},     {"价", SidePanelKind::PriceTable},
+    {"财", SidePanelKind::Finance}, {"单", SidePanelKind::BigOrders}, {"本", SidePanelKind::Chips},
+    {"势", SidePanelKind::CostLayers},
+};
 
 ChartKey chartKey(int key) {
   switch (key) {
@@ -42,6 +46,7 @@ ChartKey chartKey(int key) {
     case Qt::Key_PageDown: return ChartKey::PageDown;
     case Qt::Key_Backspace: return ChartKey::Backspace;
     case Qt::Key_F8: return ChartKey::F8;
+    case Qt::Key_Escape: return ChartKey::Escape;
     default: return ChartKey::Other;
   }
 }
@@ -80,9 +85,12 @@ KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(pare
   rebuildIndicatorTabs();
   connect(indicatorTabs_, &QTabBar::tabBarClicked, this, [this](int index) {
     if (index == 0) openIndicatorTabSettings();
-    else if (index >= 1 && index - 1 < static_cast<int>(indicatorIds_.size())) view_->selectFormula(indicatorIds_[index - 1]);
+    else if (index >= 1 && index - 1 < static_cast<int>(indicatorIds_.size()))
+      view_->input().selectFormula(indicatorIds_[index - 1]);
   });
-  connect(sideTabs_, &QTabBar::currentChanged, this, [this](int) { update(); });
+  connect(sideTabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0 && index < static_cast<int>(std::size(kSideTabs))) view_->input().setSidePanel(kSideTabs[index].kind);
+  });
 }
 
 KLineWidget::~KLineWidget() = default;
@@ -117,33 +125,38 @@ void KLineWidget::layoutTabBars() {
 void KLineWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QtCanvas canvas(painter, canvasCache_);
-  view_->draw(canvas, {0, 0, width(), height() - kTabBarHeight});
+  view_->paint(canvas);
 }
 
-void KLineWidget::resizeEvent(QResizeEvent*) { layoutTabBars(); }
+void KLineWidget::resizeEvent(QResizeEvent*) {
+  layoutTabBars();
+  view_->resize(viewClient());
+}
+
+Rect KLineWidget::viewClient() const { return {0, 0, width(), std::max(height() - kTabBarHeight, 0)}; }
 
 void KLineWidget::keyPressEvent(QKeyEvent* event) {
   ChartKey key = chartKey(event->key());
   if (key == ChartKey::Other) return QWidget::keyPressEvent(event);
-  view_->keyDown(key, modifiersOf(event->modifiers()));
+  view_->input().keyDown(key, modifiersOf(event->modifiers()));
 }
 
 void KLineWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->leftButtonDown(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftButtonDown(inputOf(event));
 }
 
-void KLineWidget::mouseMoveEvent(QMouseEvent* event) { view_->mouseMove(inputOf(event)); }
+void KLineWidget::mouseMoveEvent(QMouseEvent* event) { view_->input().mouseMove(inputOf(event)); }
 
 void KLineWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->leftButtonUp(inputOf(event));
-  else if (event->button() == Qt::RightButton) view_->rightButtonUp(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftButtonUp(inputOf(event));
+  else if (event->button() == Qt::RightButton) view_->input().rightButtonUp(inputOf(event));
 }
 
 void KLineWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->leftDoubleClick(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftDoubleClick(inputOf(event));
 }
 
-void KLineWidget::wheelEvent(QWheelEvent* event) { view_->mouseWheel(event->angleDelta().y()); }
+void KLineWidget::wheelEvent(QWheelEvent* event) { view_->input().mouseWheel(event->angleDelta().y()); }
 
 void KLineWidget::requestRepaint() { update(); }
 
@@ -178,7 +191,7 @@ void KLineWidget::showContextMenu(const KLineMenuChecks& checks) {
   item(&menu, "不复权", kAdjustNoneCommand, checks.adjustCommand == kAdjustNoneCommand);
   item(&menu, "后复权", kAdjustBackwardCommand, checks.adjustCommand == kAdjustBackwardCommand);
   item(&menu, "前复权", kAdjustForwardCommand, checks.adjustCommand == kAdjustForwardCommand);
-  if (QAction* chosen = menu.exec(QCursor::pos())) view_->command(chosen->data().toInt());
+  if (QAction* chosen = menu.exec(QCursor::pos())) view_->input().command(chosen->data().toInt());
 }
 
 void KLineWidget::openUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }

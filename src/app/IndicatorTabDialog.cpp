@@ -1,4 +1,4 @@
-#include "platform/qt/IndicatorTabDialog.h"
+#include "app/IndicatorTabDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,0 +1,154 @@
+// The K-line window's own pixels, read back from the window system, against a fresh paint
+// of the same state after every step a user takes: stock changes, zooms, period switches,
+// the cursor on and off, Esc, resizes and a quote server that went away. A paint that
+// leaves any pixel of an earlier paint behind shows up as a difference.
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include "DemoServer.h"
+#include "TestApp.h"
+#include "app/KLineWindow.h"
+#include "app/StartupDialog.h"
+#include "formula/FormulaEngine.h"
+#include "formula/FormulaLibrary.h"
+#include "market/DataPaths.h"
+#include "net/QuoteService.h"
+#include "platform/SessionValues.h"
+#include "platform/qt/QtCanvas.h"
+#include "views/ChartSettings.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kArrivalMs = 15000;
+constexpr QRgb kUntouched = 0xFFFF00FF;  // a colour no chart element uses
+
+class KLineRepaintTest : public DemoServerTest {
+ protected:
+  void SetUp() override {
+    DemoServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ensureTestApp();
+    setDataRoot(clientDir_);
+    ASSERT_TRUE(ensureDataDirectories());
+    setQuoteServerHost("127.0.0.1");
+    ChartSettings::destroy();
+    StartupDialog dialog({server_->port()});
+    dialog.begin();
+    dialog.exec();
+    background_ = dialog.takeThread();
+    ASSERT_TRUE(dialog.succeeded());
+    KLineServices services;
+    services.engine = &engine_;
+    services.library = formulaLibrary();
+    services.paneConfigPath = paneLayoutPath();
+    window_ = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
+    window_->resize(1400, 800);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    window_.reset();
+    stopStartupThread(background_);
+    QuoteService::destroy();
+    MarketDataStore::destroy();
+    ChartSettings::destroy();
+    DemoServerTest::TearDown();
+  }
+
+  KLineWidget& chart() { return window_->chart(); }
+  const KLineModel& model() { return chart().view().model(); }
+
+  // What the window system shows of the chart, without the tab bars.
+  QImage shown() {
+    chart().update();
+    QTest::qWait(50);
+    QApplication::processEvents();
+    const QRect area(chart().mapTo(window_.get(), QPoint(0, 0)),
+                     QSize(chart().width(), chart().height() - KLineWidget::kTabBarHeight));
+    QPixmap shot = window_->screen()->grabWindow(window_->winId(), area.x(), area.y(), area.width(), area.height());
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  QImage fresh() {
+    QImage image(chart().width(), chart().height() - KLineWidget::kTabBarHeight, QImage::Format_RGB32);
+    image.fill(kUntouched);
+    QPainter painter(&image);
+    QtCanvas canvas(painter);
+    chart().view().paint(canvas);
+    return image;
+  }
+  // The first pixel where the window differs from a fresh paint, or an empty text.
+  std::string difference(const char* step) {
+    QImage a = shown(), b = fresh();
+    if (a.size() != b.size())
+      return std::string(step) + ": window " + std::to_string(a.width()) + "x" + std::to_string(a.height()) +
+             ", fresh paint " + std::to_string(b.width()) + "x" + std::to_string(b.height());
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) {
+          char text[160];
+          std::snprintf(text, sizeof text, "%s: pixel (%d, %d) is %06X in the window, %06X in a fresh paint", step, x, y,
+                        a.pixel(x, y) & 0xFFFFFF, b.pixel(x, y) & 0xFFFFFF);
+          return text;
+        }
+    return {};
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(&chart(), k, m); }
+  void waitForBars() { QTRY_VERIFY_WITH_TIMEOUT(model().bars().size() > 100, kArrivalMs); }
+
+  FormulaEngine engine_;
+  std::unique_ptr<StartupThread> background_;
+  std::unique_ptr<KLineWindow> window_;
+};
+
+TEST_F(KLineRepaintTest, EveryStepPaintsWhatAFreshPaintOfItsStatePaints) {
+  waitForBars();
+  EXPECT_EQ(difference("first paint"), "");
+  for (int i = 0; i < 3; ++i) {
+    key(Qt::Key_PageDown);
+    waitForBars();
+    EXPECT_EQ(difference("next stock"), "");
+  }
+  key(Qt::Key_Up);
+  EXPECT_EQ(difference("zoom in"), "");
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_EQ(difference("zoom out"), "");
+  key(Qt::Key_Left);
+  ASSERT_TRUE(model().crossHairOn);
+  EXPECT_EQ(difference("cursor on"), "");
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(difference("cursor moved with a selection"), "");
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(model().crossHairOn);
+  EXPECT_EQ(model().range.cursor, -1);
+  EXPECT_EQ(difference("Esc"), "");
+  for (KPeriod period : {KPeriod::Week, KPeriod::Min5, KPeriod::Month, KPeriod::Day}) {
+    chart().view().input().setPeriod(period);
+    QTest::qWait(200);
+    EXPECT_EQ(difference(periodName(period).c_str()), "");
+  }
+  for (int width : {1401, 1400, 900, 1400}) {
+    window_->resize(width, 800);
+    QTest::qWait(100);
+    EXPECT_EQ(chart().width(), width);
+    EXPECT_EQ(difference(("width " + std::to_string(width)).c_str()), "");
+  }
+}
+
+TEST_F(KLineRepaintTest, AStockWithoutDataShowsNoOtherStocksPanesWhileTheServerIsAway) {
+  waitForBars();
+  ASSERT_TRUE(model().panes().front()->hasValues);
+  server_.reset();
+  // The stock after the next has no local bars, and none can arrive now.
+  key(Qt::Key_PageDown);
+  key(Qt::Key_PageDown);
+  QTest::qWait(300);
+  ASSERT_TRUE(model().bars().empty());
+  for (const auto& pane : model().panes()) EXPECT_FALSE(pane->hasValues);
+  EXPECT_EQ(difference("stock without data"), "");
+}
+
+}  // namespace
+}  // namespace ostrel
