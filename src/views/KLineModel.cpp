@@ -58,6 +58,8 @@ void KLineModel::loadStock() {
   stock_ = data->currentId();
   stockName_ = data->stockName();
   circulatingShares_ = data->circulatingShares();
+  financeReportDate_ = data->financeReportDate();
+  advanceDecline_ = data->advanceDecline();
   events_ = data->exRights();
   bars_ = data->bars(static_cast<int>(period()), adjustMode());
   invalidateFormulas();
@@ -197,6 +199,8 @@ FormulaData KLineModel::formulaData() const {
   data.stock = stock_;
   data.circulatingShares = circulatingShares_;
   data.financeReportDate = financeReportDate_;
+  data.advance = advanceDecline_.advance;
+  data.decline = advanceDecline_.decline;
   return data;
 }
 

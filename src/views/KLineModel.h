@@ -160,6 +160,7 @@ class KLineModel {
   std::vector<ExRightsRecord> events_;
   float circulatingShares_ = 0;
   std::int32_t financeReportDate_ = 0;
+  AdvanceDecline advanceDecline_;
 
   PriceExtremes extremes_;
   PriceScale scale_;

@@ -10,6 +10,8 @@
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
+#include "views/ChartSettings.h"
+#include "views/KLineView.h"
 #include "views/StoreKLineProvider.h"
 
 namespace ostrel {
@@ -143,7 +145,16 @@ TEST_F(StoreKLineProviderTest, FinanceDateAndAdvanceDeclineMatchTheFormulaComman
     EXPECT_NEAR(cli[0], capital, std::max(1.0, capital * 1e-6)) << codeText(id);
     EXPECT_EQ(cli[1], counts.advance) << codeText(id);
     EXPECT_EQ(cli[2], counts.decline) << codeText(id);
+    // The chart hands its formulas the same figures.
+    KLineServices services;
+    services.data = &provider;
+    KLineView chart(services, nullptr);
+    const FormulaData data = chart.model().formulaData();
+    EXPECT_EQ(data.financeReportDate, reportDate) << codeText(id);
+    EXPECT_EQ(data.advance, counts.advance) << codeText(id);
+    EXPECT_EQ(data.decline, counts.decline) << codeText(id);
   }
+  ChartSettings::destroy();
   ASSERT_TRUE(store_->selectId(stock_));
   EXPECT_GT(provider.advanceDecline().advance + provider.advanceDecline().decline, 0) << "a Shanghai stock counts";
   ASSERT_TRUE(store_->selectId(shenzhen));
