@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace ostrel {
+#include "market/MarketTime.h"
 
-namespace {
-constexpr std::int32_t kMarketOffsetSeconds = 8 * 3600;
-}
+namespace ostrel {
 
 void countAdvanceDecline(StockId stock, std::span<const QuoteTableRow> quoteTable, std::int32_t& advance,
                          std::int32_t& decline) {
@@ -35,7 +33,7 @@ int periodCode(int period) {
 
 float formulaDate(std::int32_t barTime) {
   std::int64_t t = barTime == -1 ? 0 : barTime;
-  if (barTime > 0) t += kMarketOffsetSeconds;
+  if (barTime > 0) t += kMarketUtcOffset;
   // Civil date of a day count (days since 1970-01-01), without the cost of gmtime per bar.
   std::int64_t z = (t >= 0 ? t : t - 86399) / 86400 + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/LittleEndian.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel {
@@ -65,7 +66,7 @@ std::optional<std::vector<FormulaDefinition>> parseFormulaDocument(const std::ui
   }
   std::u16string wide((size - 2) / 2, u'\0');
   for (std::size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
+    wide[i] = static_cast<char16_t>(*readLE<std::uint16_t>(bytes, size, 2 + 2 * i));
   }
   const std::string utf8 = utf16ToUtf8(wide);
   tinyxml2::XMLDocument document;

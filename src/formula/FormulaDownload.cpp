@@ -1,6 +1,5 @@
 #include "formula/FormulaDownload.h"
 
-#include <cstring>
 #include <optional>
 
 #include "formula/FormulaCipher.h"
@@ -8,6 +7,7 @@
 #include "market/DataFile.h"
 #include "market/DataPaths.h"
 #include "net/RequestCodes.h"
+#include "platform/LittleEndian.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 
@@ -29,7 +29,7 @@ std::optional<Deciphered> decipher(const std::uint8_t* bytes, std::size_t size, 
     return std::nullopt;
   }
   Deciphered result;
-  std::memcpy(&result.end, bytes + 4, 4);
+  result.end = readLE<std::int32_t>(bytes, size, 4).value_or(0);
   result.document.assign(bytes + kHeaderSize, bytes + size);
   rc4Apply(formulaKey(), result.document.data(), result.document.size());
   std::string error;
