@@ -9,14 +9,13 @@
 #include "formula/FormulaInstance.h"
 #include "platform/TextCodec.h"
 #include "views/BarGeometry.h"
+#include "views/ChartFonts.h"
 #include "views/ChartPalette.h"
 #include "views/ValueGrid.h"
 
 namespace ostrel {
 namespace {
 
-constexpr Font kTitleFont{FontFace::Song, 14, kFontWeightNormal};
-constexpr Font kTextFont{FontFace::Song, 12, kFontWeightNormal};
 constexpr int kTitleItemTop = 2;
 constexpr int kTitleItemBottom = 18;
 constexpr int kTitleItemInset = 2;
@@ -254,8 +253,8 @@ class FormulaPainter::Paint {
     int x = self_.titleX_;
     Rect box{x + kTitleItemInset, rect_.top + kTitleItemTop, rect_.right - kTitleItemInset,
              rect_.top + kTitleItemBottom};
-    canvas_.drawText(box, text, kTitleFont, self_.pen_.color, {HAlign::Left, VAlign::Center});
-    int width = canvas_.measureText(text, kTitleFont).width;
+    canvas_.drawText(box, text, kChartLargeFont, self_.pen_.color, {HAlign::Left, VAlign::Center});
+    int width = canvas_.measureText(text, kChartLargeFont).width;
     self_.titleX_ = box.left + width + rect_.width() * 5 / 800;
   }
   void nameItem() { titleItem(utf16ToUtf8(formula_.displayName()) + ":"); }
@@ -424,8 +423,8 @@ class FormulaPainter::Paint {
         text = buffer;
       }
       int top = std::max(yOf(p), rect_.top);
-      Rect box{slotStart(k), top, slotStart(k) + area_.barPitch, top + kTextFont.height};
-      canvas_.drawText(box, text, kTextFont, self_.pen_.color, {HAlign::Center, VAlign::Top});
+      Rect box{slotStart(k), top, slotStart(k) + area_.barPitch, top + kChartFont.height};
+      canvas_.drawText(box, text, kChartFont, self_.pen_.color, {HAlign::Center, VAlign::Top});
     }
   }
 

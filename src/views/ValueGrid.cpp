@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "views/ChartFonts.h"
 #include "views/ChartPalette.h"
 
 namespace ostrel {
@@ -13,7 +14,6 @@ constexpr double kMinLineSpacing = 30;
 constexpr int kLabelGap = 2;          // labels end this far left of the area
 constexpr int kLabelRaise = 7;        // label top above the line
 constexpr int kLabelBoxWidth = 70;    // the value axis left of a chart
-constexpr Font kLabelFont{FontFace::Song, 12, kFontWeightNormal};
 
 // Ranges up to each bound get the step beside it; beyond the last, no grid.
 struct StepRow {
@@ -99,8 +99,8 @@ bool drawValueGrid(Canvas& canvas, Rect area, int topStrip, int bottomStrip, dou
     std::snprintf(text, sizeof text, "%.*f", layout.decimals, line.value);
     int labelRight = area.left - kLabelGap;
     int labelTop = line.y - kLabelRaise;
-    Rect box{labelRight - kLabelBoxWidth, labelTop, labelRight, labelTop + kLabelFont.height};
-    canvas.drawText(box, text, kLabelFont, palette.label, {HAlign::Right, VAlign::Top});
+    Rect box{labelRight - kLabelBoxWidth, labelTop, labelRight, labelTop + kChartFont.height};
+    canvas.drawText(box, text, kChartFont, palette.label, {HAlign::Right, VAlign::Top});
   }
   return layout.complete;
 }
