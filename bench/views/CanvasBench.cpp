@@ -2,12 +2,12 @@
 // QPainter calls, on a full-HD image, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 #include <vector>
 
+#include "BenchApp.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/BarGeometry.h"
 #include "views/ChartPalette.h"
@@ -43,15 +43,6 @@ std::vector<Candle> makeCandles(int count) {
 const std::vector<Candle>& candles() {
   static std::vector<Candle> all = makeCandles(kArea.width() / kDefaultBarPitch);
   return all;
-}
-
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "views_bench";
-  static char* argv[] = {name, nullptr};
-  static bool platformChosen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
-  static QGuiApplication app(argc, argv);
-  (void)platformChosen;
 }
 
 void paintThroughCanvas(Canvas& canvas) {
@@ -97,7 +88,7 @@ void paintBare(QPainter& painter) {
 }
 
 void BM_CandlesThroughCanvas(benchmark::State& state) {
-  ensureApp();
+  ensureBenchApp();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter painter(&image);
@@ -109,7 +100,7 @@ void BM_CandlesThroughCanvas(benchmark::State& state) {
 BENCHMARK(BM_CandlesThroughCanvas)->Unit(benchmark::kMicrosecond);
 
 void BM_CandlesBareQPainter(benchmark::State& state) {
-  ensureApp();
+  ensureBenchApp();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter painter(&image);

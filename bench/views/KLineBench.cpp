@@ -4,7 +4,6 @@
 // two moving-average lines over the candles and one curve in each pane.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
@@ -16,6 +15,7 @@
 #include "formula/FormulaDocument.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaSetSource.h"
+#include "BenchApp.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/BarGeometry.h"
 #include "views/ChartPalette.h"
@@ -47,7 +47,7 @@ class BenchData : public KLineDataProvider {
   StockId currentId() override { return makeStockId(Market::SZ, 0x000001); }
   std::string stockName() override { return "平安银行"; }
   float circulatingShares() override { return 0; }
-  std::vector<KBar> bars(int, AdjustMode) override { return series; }
+  std::vector<KBar> bars(KPeriod, AdjustMode) override { return series; }
   std::vector<ExRightsRecord> exRights() override { return {}; }
   void requestData(std::uint32_t, bool) override {}
   void refresh(SeriesKind) override {}
@@ -56,15 +56,6 @@ class BenchData : public KLineDataProvider {
   bool backStock() override { return false; }
   std::vector<KBar> series;
 };
-
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "kline_bench";
-  static char* argv[] = {name, nullptr};
-  static bool platformChosen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
-  static QGuiApplication app(argc, argv);
-  (void)platformChosen;
-}
 
 // Two averages over the candles and one curve in each of the two default panes, the
 // same curves the bare drawing computes by hand.
@@ -95,7 +86,7 @@ struct Fixture {
 };
 
 void BM_KLineViewThroughCanvas(benchmark::State& state) {
-  ensureApp();
+  ensureBenchApp();
   Fixture f;
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
@@ -207,7 +198,7 @@ void bareCurve(QPainter& painter, const BareScene& scene, const std::vector<doub
 }
 
 void BM_KLineElementsBareQPainter(benchmark::State& state) {
-  ensureApp();
+  ensureBenchApp();
   Fixture f;
   const BareScene scene = bareScene(f);
   const ChartPalette& palette = chartPalette();

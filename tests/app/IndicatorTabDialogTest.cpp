@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "TestApp.h"
+#include "support/QtTestApp.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "DemoServer.h"
-#include "TestApp.h"
+#include "support/QtTestApp.h"
 #include "app/KLineWindow.h"
 #include "app/StartupDialog.h"
 #include "formula/FormulaEngine.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "DemoServer.h"
-#include "TestApp.h"
+#include "support/QtTestApp.h"
 #include "app/KLinePolling.h"
 #include "app/KLineWindow.h"
 #include "app/StartupDialog.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "DemoServer.h"
-#include "TestApp.h"
+#include "support/QtTestApp.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
@@ -21,7 +21,7 @@
 #include "views/ChartSettings.h"
 #include "views/KLineView.h"
 #include "views/StoreKLineProvider.h"
-#include "../support/RunCommand.h"
+#include "support/RunCommand.h"
 
 namespace ostrel {
 namespace {
@@ -86,7 +86,7 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
 
   const ChartPalette& palette = chartPalette();
   auto at = [&](int x, int y) { return static_cast<std::uint32_t>(image.pixel(x, y) & 0xFFFFFF); };
-  const std::vector<KBar> bars = provider.bars(6, AdjustMode::None);
+  const std::vector<KBar> bars = provider.bars(KPeriod::Day, AdjustMode::None);
   const VisibleRange range = view.model().range;
   ASSERT_GT(range.last - range.first, 20);
   int rising = 0, falling = 0;

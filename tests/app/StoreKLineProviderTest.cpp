@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "../support/RunCommand.h"
+#include "support/RunCommand.h"
 #include "DemoServer.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
@@ -53,12 +53,12 @@ bool sameBars(const std::vector<KBar>& a, const std::vector<KBar>& b) {
 
 TEST_F(StoreKLineProviderTest, AdjustmentRemovesExRightsJumpsAndSwitchingBackRestoresTradedBars) {
   StoreKLineProvider provider(*store_);
-  const std::vector<KBar> traded = provider.bars(6, AdjustMode::None);
+  const std::vector<KBar> traded = provider.bars(KPeriod::Day, AdjustMode::None);
   ASSERT_GT(traded.size(), 200u);
   const std::vector<ExRightsRecord> events = provider.exRights();
 
-  const std::vector<KBar> backward = provider.bars(6, AdjustMode::Backward);
-  const std::vector<KBar> forward = provider.bars(6, AdjustMode::Forward);
+  const std::vector<KBar> backward = provider.bars(KPeriod::Day, AdjustMode::Backward);
+  const std::vector<KBar> forward = provider.bars(KPeriod::Day, AdjustMode::Forward);
   ASSERT_EQ(backward.size(), traded.size());
   EXPECT_EQ(backward.front().close, traded.front().close);  // the earliest prices stay
   EXPECT_EQ(forward.back().close, traded.back().close);     // the latest prices stay
@@ -76,15 +76,15 @@ TEST_F(StoreKLineProviderTest, AdjustmentRemovesExRightsJumpsAndSwitchingBackRes
 
   // Weekly bars come from the adjusted days: the last week closes as traded under forward
   // adjustment and higher under backward adjustment.
-  const std::vector<KBar> weeks = provider.bars(7, AdjustMode::Forward);
+  const std::vector<KBar> weeks = provider.bars(KPeriod::Week, AdjustMode::Forward);
   ASSERT_FALSE(weeks.empty());
   EXPECT_EQ(weeks.back().close, traded.back().close);
-  const std::vector<KBar> weeksBackward = provider.bars(7, AdjustMode::Backward);
+  const std::vector<KBar> weeksBackward = provider.bars(KPeriod::Week, AdjustMode::Backward);
   EXPECT_GT(weeksBackward.back().close, weeks.back().close);
 
   // 2 -> 3 -> 1 gives back exactly the traded bars, for the day and for the week.
-  EXPECT_TRUE(sameBars(provider.bars(6, AdjustMode::None), traded));
-  EXPECT_EQ(provider.bars(7, AdjustMode::None).back().close, traded.back().close);
+  EXPECT_TRUE(sameBars(provider.bars(KPeriod::Day, AdjustMode::None), traded));
+  EXPECT_EQ(provider.bars(KPeriod::Week, AdjustMode::None).back().close, traded.back().close);
 }
 
 TEST_F(StoreKLineProviderTest, StockWithoutEventsStaysAsTraded) {
@@ -97,8 +97,8 @@ TEST_F(StoreKLineProviderTest, StockWithoutEventsStaysAsTraded) {
   if (plain == 0) GTEST_SKIP() << "every generated stock has events";
   ASSERT_TRUE(store_->selectId(plain));
   StoreKLineProvider provider(*store_);
-  const std::vector<KBar> traded = provider.bars(6, AdjustMode::None);
-  EXPECT_TRUE(sameBars(provider.bars(6, AdjustMode::Backward), traded));
+  const std::vector<KBar> traded = provider.bars(KPeriod::Day, AdjustMode::None);
+  EXPECT_TRUE(sameBars(provider.bars(KPeriod::Day, AdjustMode::Backward), traded));
   EXPECT_EQ(provider.currentId(), plain);
   EXPECT_FALSE(provider.stockName().empty());
 }
@@ -192,9 +192,9 @@ TEST_F(StoreKLineProviderTest, TodaysBarFromTheQuoteComesFromTheStoresViewCopy) 
   EXPECT_FLOAT_EQ(live.close, priceFromWire(quote.last));
 
   StoreKLineProvider provider(*store_);
-  EXPECT_EQ(provider.bars(6, AdjustMode::None).back().time, live.time);
-  EXPECT_FLOAT_EQ(provider.bars(6, AdjustMode::Forward).back().close, live.close) << "the latest prices stay";
-  EXPECT_EQ(provider.bars(7, AdjustMode::None).back().time, live.time);
+  EXPECT_EQ(provider.bars(KPeriod::Day, AdjustMode::None).back().time, live.time);
+  EXPECT_FLOAT_EQ(provider.bars(KPeriod::Day, AdjustMode::Forward).back().close, live.close) << "the latest prices stay";
+  EXPECT_EQ(provider.bars(KPeriod::Week, AdjustMode::None).back().time, live.time);
 }
 
 }  // namespace

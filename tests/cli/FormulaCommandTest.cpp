@@ -15,7 +15,7 @@
 #include "market/DataPaths.h"
 #include "market/MarketTime.h"
 #include "market/Records.h"
-#include "../support/RunCommand.h"
+#include "support/RunCommand.h"
 
 namespace ostrel {
 namespace {

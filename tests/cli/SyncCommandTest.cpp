@@ -14,7 +14,7 @@
 #include "server/demo/DemoMarket.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/handlers/DataHandlers.h"
-#include "../support/RunCommand.h"
+#include "support/RunCommand.h"
 
 namespace ostrel {
 namespace {

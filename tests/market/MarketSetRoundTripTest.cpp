@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "../support/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "TempDataRoot.h"
 #include "market/BlockManager.h"
 #include "market/DataFile.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "../support/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "TempDataRoot.h"
 #include "market/CachePool.h"
 #include "market/CodeList.h"

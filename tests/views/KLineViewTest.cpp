@@ -18,7 +18,7 @@ class FakeData : public KLineDataProvider {
   StockId currentId() override { return id; }
   std::string stockName() override { return "平安银行"; }
   float circulatingShares() override { return 0; }
-  std::vector<KBar> bars(int, AdjustMode) override { return series; }
+  std::vector<KBar> bars(KPeriod, AdjustMode) override { return series; }
   std::vector<ExRightsRecord> exRights() override { return events; }
   void requestData(std::uint32_t flags, bool earlier) override { requests.push_back({flags, earlier}); }
   void refresh(SeriesKind kind) override { refreshed.push_back(kind); }

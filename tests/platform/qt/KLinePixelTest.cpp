@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "GuiApp.h"
+#include "support/QtTestApp.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/BarGeometry.h"
 #include "views/ChartPalette.h"
@@ -21,7 +21,7 @@ class SeriesData : public KLineDataProvider {
   StockId currentId() override { return makeStockId(Market::SZ, 0x000001); }
   std::string stockName() override { return "平安银行"; }
   float circulatingShares() override { return 0; }
-  std::vector<KBar> bars(int, AdjustMode) override { return series; }
+  std::vector<KBar> bars(KPeriod, AdjustMode) override { return series; }
   std::vector<ExRightsRecord> exRights() override { return {}; }
   void requestData(std::uint32_t, bool) override {}
   void refresh(SeriesKind) override {}
@@ -32,7 +32,7 @@ class SeriesData : public KLineDataProvider {
 };
 
 TEST(KLinePixels, CandlesInRiseFallAndLevelColours) {
-  ensureGuiApp();
+  ensureTestApp();
   ChartSettings::destroy();
   SeriesData data;
   // Rising, falling and level bars in turn, all between 9 and 11.

@@ -5,7 +5,7 @@
 #include <QFontInfo>
 #include <QImage>
 
-#include "GuiApp.h"
+#include "support/QtTestApp.h"
 #include "platform/qt/FontTable.h"
 
 namespace ostrel {
@@ -48,7 +48,7 @@ class Surface {
 
 class QtCanvasTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ensureGuiApp(); }
+  static void SetUpTestSuite() { ensureTestApp(); }
 };
 
 TEST_F(QtCanvasTest, FillAndFrameCoverExactlyTheirPixels) {
