@@ -39,7 +39,7 @@ class KLineDataProvider {
   virtual AdvanceDecline advanceDecline() { return {}; }
   // The bars of the current stock for the period, adjusted by mode (ex-rights events and
   // the gap rule applied to the base series, derived periods built from it).
-  virtual std::vector<KBar> bars(int period, AdjustMode mode) = 0;
+  virtual std::vector<KBar> bars(KPeriod period, AdjustMode mode) = 0;
   virtual std::vector<ExRightsRecord> exRights() = 0;
   // Posts the wanted-series word for the current stock.
   virtual void requestData(std::uint32_t flags, bool earlier) = 0;

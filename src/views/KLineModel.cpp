@@ -61,7 +61,7 @@ void KLineModel::loadStock() {
   financeReportDate_ = data->financeReportDate();
   advanceDecline_ = data->advanceDecline();
   events_ = data->exRights();
-  bars_ = data->bars(static_cast<int>(period()), adjustMode());
+  bars_ = data->bars(period(), adjustMode());
   invalidateFormulas();
 }
 

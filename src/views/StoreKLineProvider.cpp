@@ -27,7 +27,8 @@ AdvanceDecline StoreKLineProvider::advanceDecline() {
   return counts;
 }
 
-std::vector<KBar> StoreKLineProvider::bars(int period, AdjustMode mode) {
+std::vector<KBar> StoreKLineProvider::bars(KPeriod kperiod, AdjustMode mode) {
+  const int period = static_cast<int>(kperiod);
   StockCache* copy = store_.viewCopy(period);
   if (copy == nullptr) return {};
   copy->setPeriod(period);  // a move between day and minute periods brings the live bars

@@ -18,7 +18,7 @@ class StoreKLineProvider : public KLineDataProvider {
   AdvanceDecline advanceDecline() override;
   // Re-applies the adjustment every time, because taking in new bars gives a series its
   // traded bars back.
-  std::vector<KBar> bars(int period, AdjustMode mode) override;
+  std::vector<KBar> bars(KPeriod period, AdjustMode mode) override;
   std::vector<ExRightsRecord> exRights() override;
   void requestData(std::uint32_t flags, bool earlier) override;
   void refresh(SeriesKind kind) override;
