@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -166,9 +167,11 @@ int main(int argc, char** argv) {
   std::string directory = "data/formulas";
   const char* checkFile = nullptr;
   bool listErrors = false;
+  int dumpId = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) checkFile = argv[++i];
     else if (std::strcmp(argv[i], "--errors") == 0) listErrors = true;
+    else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpId = std::atoi(argv[++i]);
     else directory = argv[i];
   }
   std::string error;
@@ -207,7 +210,16 @@ int main(int argc, char** argv) {
           h.add(instance->compute());
           for (const auto& line : instance->lines()) {
             h.add(line.values.size());
-            for (const auto& v : line.values) addValue(h, v);
+            for (const auto& v : line.values) {
+              addValue(h, v);
+              if (definition.id == dumpId && round == 0 && v.isSeries())
+                for (std::uint32_t k = 0; k < v.asSeries().length; ++k) {
+                  std::uint32_t bits;
+                  std::memcpy(&bits, v.asSeries().data + k, sizeof bits);
+                  std::fprintf(stderr, "%s %s %u %08x %g\n", label.c_str(), asciiName(line.name).c_str(), k, bits,
+                               v.asSeries().data[k]);
+                }
+            }
           }
           for (const auto& e : instance->runtime().lineErrors()) {
             h.add(e.line);

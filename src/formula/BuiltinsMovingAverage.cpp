@@ -1,6 +1,8 @@
 // Moving averages and window statistics.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "formula/Builtins.h"
@@ -96,6 +98,60 @@ void movingAverages(const Series x, Series r, int n) {
   });
 }
 
+// One step of the exponential averages, toFloat((keep·previous + weight·v) / divisor),
+// mostly without the division. The averages are recurrences, each bar waiting for the
+// previous result, and a double division takes about as long as the rest of a step, so
+// the quotient is first taken as the sum times the reciprocal of the divisor. That
+// product lies within 1.5 double ulps of the true quotient, so the correctly rounded
+// quotient is within 2^-51 (relative) of it. Every float is at least 2^-25 of its size
+// away from the rounding midpoints next to it, and half its ulp away when it is not a
+// power of two; when the product rounds to a float f and lies clearly nearer f than that
+// midpoint, the rounded quotient rounds to f as well. Otherwise (near a midpoint, a
+// zero, subnormal, infinite or NaN result, an unusable reciprocal) the step is computed
+// as it stands, with NaN operands passed on as the step has always passed them: of two
+// NaNs the left one.
+class AverageStep {
+ public:
+  AverageStep(double keep, double weight, double divisor)
+      : keep_(keep), weight_(weight), divisor_(divisor), reciprocal_(1.0 / divisor),
+        usable_(std::isnormal(reciprocal_)) {}
+
+  float operator()(float previousFloat, float vFloat) const {
+    const double previous = previousFloat, v = vFloat;
+    if (usable_) {
+      const double q = (keep_ * previous + weight_ * v) * reciprocal_;
+      const float f = static_cast<float>(q);
+      if (std::fabs(q - static_cast<double>(f)) < safeDistance(f)) return f;
+    }
+    const double a = std::isnan(previous) ? previous : keep_ * previous;
+    const double b = std::isnan(v) ? v : weight_ * v;
+    const double s = std::isnan(a) ? a : a + b;
+    return toFloat(std::isnan(s) ? s : s / divisor_);
+  }
+
+ private:
+  // Just under the distance from f to its nearer rounding midpoint; 0 (never safe) for
+  // zeros, subnormals, infinities and NaNs.
+  static double safeDistance(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const std::uint32_t exponent = (bits >> 23) & 0xFF;
+    if (exponent == 0 || exponent == 0xFF) return 0;
+    // 2^(e-24), half the ulp of f, or 2^(e-25) when f is a power of two (the ulp below is
+    // half as large).
+    const bool powerOfTwo = (bits & 0x7FFFFF) == 0;
+    const std::uint64_t halfUlpBits = static_cast<std::uint64_t>(exponent + (1023 - 127) - (powerOfTwo ? 25 : 24)) << 52;
+    double halfUlp;
+    std::memcpy(&halfUlp, &halfUlpBits, sizeof halfUlp);
+    return halfUlp * kMargin;
+  }
+  // Leaves room for the product's 2^-51 relative error: the half ulp is at least 2^-25
+  // of |f|, so 2^-20 of it is far more.
+  static constexpr double kMargin = 1.0 - 0x1p-20;
+  double keep_, weight_, divisor_, reciprocal_;
+  bool usable_;
+};
+
 // The recursive smoothing shared by SMA and DMA: bar 0 is X[0] as it is, the first valid
 // value from bar 1 on starts over, INVALID bars stay INVALID.
 template <class Step>
@@ -110,7 +166,7 @@ void smooth(const Series x, Series r, Step step) {
       previous = x.data[i];
       started = true;
     } else {
-      previous = toFloat(step(static_cast<double>(previous), static_cast<double>(x.data[i]), i));
+      previous = step(previous, x.data[i]);
     }
     r.data[i] = previous;
   }
@@ -143,7 +199,7 @@ bool ema(FormulaRuntime& runtime, Args args, Value& out) {
   if (!n) return false;
   const Series x = args[0].asSeries();
   const Series r = newSeries(runtime, x.length);
-  const double keep = *n - 1, divisor = *n + 1;
+  const AverageStep step(*n - 1, 2.0, *n + 1);
   bool started = false;
   float previous = INVALID;
   for (std::uint32_t i = 0; i < x.length; ++i) {
@@ -154,7 +210,7 @@ bool ema(FormulaRuntime& runtime, Args args, Value& out) {
       previous = v;
       started = true;
     } else {
-      previous = toFloat((keep * previous + 2.0 * v) / divisor);
+      previous = step(previous, v);
     }
     r.data[i] = previous;
   }
@@ -170,8 +226,8 @@ bool sma(FormulaRuntime& runtime, Args args, Value& out) {
   if (!n || !m) return false;
   const Series x = args[0].asSeries();
   const Series r = newSeries(runtime, x.length);
-  const double keep = static_cast<double>(*n) - *m, weight = *m, divisor = *n;
-  smooth(x, r, [&](double previous, double v, std::uint32_t) { return (keep * previous + weight * v) / divisor; });
+  const AverageStep step(static_cast<double>(*n) - *m, *m, *n);
+  smooth(x, r, [&](float previous, float v) { return step(previous, v); });
   out = Value::series(r);
   return true;
 }
@@ -196,7 +252,9 @@ bool dma(FormulaRuntime& runtime, Args args, Value& out) {
   if (!a) return false;
   const Series r = newSeries(runtime, x.length);
   const double w = *a;
-  smooth(x, r, [&](double previous, double v, std::uint32_t) { return (1.0 - w) * previous + w * v; });
+  smooth(x, r, [&](float previous, float v) {
+    return toFloat((1.0 - w) * static_cast<double>(previous) + w * static_cast<double>(v));
+  });
   out = Value::series(r);
   return true;
 }
