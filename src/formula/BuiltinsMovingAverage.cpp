@@ -100,28 +100,31 @@ void movingAverages(const Series x, Series r, int n) {
 
 // One step of the exponential averages, toFloat((keep·previous + weight·v) / divisor),
 // mostly without the division. The averages are recurrences, each bar waiting for the
-// previous result, and a double division takes about as long as the rest of a step, so
-// the quotient is first taken as the sum times the reciprocal of the divisor. That
-// product lies within 1.5 double ulps of the true quotient, so the correctly rounded
-// quotient is within 2^-51 (relative) of it. Every float is at least 2^-25 of its size
-// away from the rounding midpoints next to it, and half its ulp away when it is not a
-// power of two; when the product rounds to a float f and lies clearly nearer f than that
-// midpoint, the rounded quotient rounds to f as well. Otherwise (near a midpoint, a
-// zero, subnormal, infinite or NaN result, an unusable reciprocal) the step is computed
-// as it stands, with NaN operands passed on as the step has always passed them: of two
-// NaNs the left one.
+// previous result, so the step is first taken on the shortest chain: previous times
+// keep/divisor plus v times weight/divisor, the second product not waiting for the
+// previous bar. With u = 2^-53, that sum and the rounded division both lie within
+// 4u·(|keep·previous| + |weight·v|)/divisor of the true quotient, so within
+// 2^-50·(|t1| + |t2|) of each other (t1, t2 the two products). Rounding to float only
+// changes at the midpoints between floats; when the fast sum rounds to a float f and
+// lies nearer f than the nearer midpoint by more than that bound, the division rounds to
+// f as well. Otherwise (near a midpoint, after cancellation, a zero, subnormal, infinite
+// or NaN result, unusable factors) the step is computed as it stands, with NaN operands
+// passed on as the step has always passed them: of two NaNs the left one.
 class AverageStep {
  public:
   AverageStep(double keep, double weight, double divisor)
-      : keep_(keep), weight_(weight), divisor_(divisor), reciprocal_(1.0 / divisor),
-        usable_(std::isnormal(reciprocal_)) {}
+      : keep_(keep), weight_(weight), divisor_(divisor), keepShare_(keep * (1.0 / divisor)),
+        weightShare_(weight * (1.0 / divisor)),
+        usable_(std::isnormal(1.0 / divisor) && usableFactor(keepShare_) && usableFactor(weightShare_)) {}
 
   float operator()(float previousFloat, float vFloat) const {
     const double previous = previousFloat, v = vFloat;
     if (usable_) {
-      const double q = (keep_ * previous + weight_ * v) * reciprocal_;
+      const double t1 = keepShare_ * previous, t2 = weightShare_ * v;
+      const double q = t1 + t2;
       const float f = static_cast<float>(q);
-      if (std::fabs(q - static_cast<double>(f)) < safeDistance(f)) return f;
+      if (std::fabs(q - static_cast<double>(f)) + (std::fabs(t1) + std::fabs(t2)) * kErrorBound < midpointDistance(f))
+        return f;
     }
     const double a = std::isnan(previous) ? previous : keep_ * previous;
     const double b = std::isnan(v) ? v : weight_ * v;
@@ -130,25 +133,26 @@ class AverageStep {
   }
 
  private:
-  // Just under the distance from f to its nearer rounding midpoint; 0 (never safe) for
-  // zeros, subnormals, infinities and NaNs.
-  static double safeDistance(float f) {
+  // The error bound above, doubled to cover the rounding of the test itself.
+  static constexpr double kErrorBound = 0x1p-49;
+  // A factor the error bound holds for: 0, or far from the subnormal range, so that its
+  // products with floats stay normal doubles.
+  static bool usableFactor(double f) { return f == 0 || (std::isfinite(f) && std::fabs(f) > 0x1p-800); }
+  // The distance from f to its nearer rounding midpoint: half its ulp, or a quarter when f
+  // is a power of two (the ulp below is half as large); 0 (never safe) for zeros,
+  // subnormals, infinities and NaNs.
+  static double midpointDistance(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     const std::uint32_t exponent = (bits >> 23) & 0xFF;
     if (exponent == 0 || exponent == 0xFF) return 0;
-    // 2^(e-24), half the ulp of f, or 2^(e-25) when f is a power of two (the ulp below is
-    // half as large).
     const bool powerOfTwo = (bits & 0x7FFFFF) == 0;
-    const std::uint64_t halfUlpBits = static_cast<std::uint64_t>(exponent + (1023 - 127) - (powerOfTwo ? 25 : 24)) << 52;
-    double halfUlp;
-    std::memcpy(&halfUlp, &halfUlpBits, sizeof halfUlp);
-    return halfUlp * kMargin;
+    const std::uint64_t distanceBits = static_cast<std::uint64_t>(exponent + (1023 - 127) - (powerOfTwo ? 25 : 24)) << 52;
+    double distance;
+    std::memcpy(&distance, &distanceBits, sizeof distance);
+    return distance;
   }
-  // Leaves room for the product's 2^-51 relative error: the half ulp is at least 2^-25
-  // of |f|, so 2^-20 of it is far more.
-  static constexpr double kMargin = 1.0 - 0x1p-20;
-  double keep_, weight_, divisor_, reciprocal_;
+  double keep_, weight_, divisor_, keepShare_, weightShare_;
   bool usable_;
 };
 
