@@ -1,7 +1,6 @@
 #include "app/AppRun.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <memory>
 
 #include "app/KLineWindow.h"
@@ -21,36 +20,6 @@
 
 namespace ostrel {
 namespace {
-
-constexpr const char* kFailureText = "下载或加载数据失败，是否退出程序";
-constexpr const char* kFailureTitle = "提示";
-
-enum class StartupOutcome { Ready, Quit };
-
-// The start-up window until the database is usable or the user gives up. A failed
-// sequence asks whether to quit: Yes quits, No shows the start-up window again with a
-// fresh store and quote service, so that the port probe runs again.
-StartupOutcome runStartup(const std::vector<std::uint16_t>& ports, std::unique_ptr<StartupThread>& thread) {
-  for (;;) {
-    StartupDialog dialog(ports);
-    dialog.begin();
-    dialog.show();
-    dialog.exec();
-    if (dialog.succeeded()) {
-      thread = dialog.takeThread();
-      return StartupOutcome::Ready;
-    }
-    const bool cancelled = dialog.cancelRequested();
-    std::unique_ptr<StartupThread> finished = dialog.takeThread();
-    stopStartupThread(finished);
-    if (cancelled) return StartupOutcome::Quit;
-    auto answer = QMessageBox::question(nullptr, QString::fromUtf8(kFailureTitle), QString::fromUtf8(kFailureText),
-                                        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::No) return StartupOutcome::Quit;
-    QuoteService::destroy();
-    MarketDataStore::destroy();
-  }
-}
 
 std::string contentBase() {
   std::string base = webBaseUrl();

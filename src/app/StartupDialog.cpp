@@ -1,12 +1,15 @@
 #include "app/StartupDialog.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/StartupThread.h"
+#include "market/MarketDataStore.h"
+#include "net/QuoteService.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel {
@@ -14,6 +17,8 @@ namespace ostrel {
 namespace {
 constexpr int kDialogWidth = 420;
 constexpr const char* kFirstStepText = "登录进度:30%";
+constexpr const char* kFailureText = "下载或加载数据失败，是否退出程序";
+constexpr const char* kFailureTitle = "提示";
 }  // namespace
 
 StartupDialog::StartupDialog(std::vector<std::uint16_t> ports, QWidget* parent) : QDialog(parent) {
@@ -89,6 +94,28 @@ void StartupDialog::reject() {
     return;
   }
   QDialog::reject();
+}
+
+StartupOutcome runStartup(const std::vector<std::uint16_t>& ports, std::unique_ptr<StartupThread>& thread) {
+  for (;;) {
+    StartupDialog dialog(ports);
+    dialog.begin();
+    dialog.show();
+    dialog.exec();
+    if (dialog.succeeded()) {
+      thread = dialog.takeThread();
+      return StartupOutcome::Ready;
+    }
+    const bool cancelled = dialog.cancelRequested();
+    std::unique_ptr<StartupThread> finished = dialog.takeThread();
+    stopStartupThread(finished);
+    if (cancelled) return StartupOutcome::Quit;
+    auto answer = QMessageBox::question(nullptr, QString::fromUtf8(kFailureTitle), QString::fromUtf8(kFailureText),
+                                        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::No) return StartupOutcome::Quit;
+    QuoteService::destroy();
+    MarketDataStore::destroy();
+  }
 }
 
 }  // namespace ostrel

@@ -52,4 +52,12 @@ class StartupDialog : public QDialog {
   bool succeeded_ = false;
 };
 
+enum class StartupOutcome { Ready, Quit };
+
+// The start-up window until the database is usable or the user gives up. A failed
+// sequence asks "下载或加载数据失败，是否退出程序": Yes quits, No shows the start-up window
+// again with a fresh store and quote service, so that the port probe runs again. On Ready,
+// thread holds the thread that goes on with the background downloads.
+StartupOutcome runStartup(const std::vector<std::uint16_t>& ports, std::unique_ptr<StartupThread>& thread);
+
 }  // namespace ostrel
