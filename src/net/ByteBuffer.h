@@ -2,9 +2,10 @@
 // A growable byte array: reply payloads and HTTP bodies land here.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
+
+#include "platform/LittleEndian.h"
 
 namespace ostrel {
 
@@ -23,15 +24,10 @@ class ByteBuffer {
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + n);
   }
-  void appendU32(std::uint32_t value) { append(&value, sizeof value); }
+  void appendU32(std::uint32_t value) { appendLE(bytes_, value); }
 
   // Little-endian 32-bit value at offset, or nothing when it would read past the end.
-  std::optional<std::uint32_t> u32At(std::size_t offset) const {
-    if (offset > size() || size() - offset < 4) return std::nullopt;
-    std::uint32_t value;
-    std::memcpy(&value, data() + offset, 4);
-    return value;
-  }
+  std::optional<std::uint32_t> u32At(std::size_t offset) const { return readLE<std::uint32_t>(bytes_, offset); }
 
   std::vector<std::uint8_t>& bytes() { return bytes_; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
