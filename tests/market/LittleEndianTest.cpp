@@ -61,9 +61,13 @@ TEST(LittleEndian, PackedRecordsAndTheSequentialReader) {
   auto first = in.nextRecord<Packed>();
   auto second = in.nextRecord<Packed>();
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->letters, 0x5A53);
-  EXPECT_EQ(second->time, 8);
-  EXPECT_EQ(second->price, 2.5f);
+  // Packed fields are copied out before comparing: a reference to one may be misaligned.
+  const std::uint16_t letters = first->letters;
+  const std::int32_t time = second->time;
+  const float price = second->price;
+  EXPECT_EQ(letters, 0x5A53);
+  EXPECT_EQ(time, 8);
+  EXPECT_EQ(price, 2.5f);
   EXPECT_FALSE(in.nextRecord<Packed>());  // the tail stays unread
   EXPECT_FALSE(in.next<std::uint16_t>());
   EXPECT_EQ(in.remaining(), 1u);

@@ -337,19 +337,20 @@ TEST_F(KLineViewTest, TimeLabelsOfEveryPeriodKind) {
   struct Case {
     KPeriod period;
     std::int32_t step;  // seconds between bars
+    int count;          // bars, all within the 32-bit time range
     std::vector<std::string> someLabels;
   };
   const std::int32_t start = 1262275200;  // 2010-01-01 00:00 UTC, 08:00 in the market
   const Case cases[] = {
-      {KPeriod::Min5, 6 * 3600, {"02", "03"}},  // a new day of month
-      {KPeriod::Day, 5 * 86400, {"02", "03"}},  // a new month
-      {KPeriod::Week, 14 * 86400, {"11", "12"}},  // a new year
-      {KPeriod::Year, 366 * 86400, {"11", "12"}},
+      {KPeriod::Min5, 6 * 3600, 400, {"02", "03"}},  // a new day of month
+      {KPeriod::Day, 5 * 86400, 400, {"02", "03"}},  // a new month
+      {KPeriod::Week, 14 * 86400, 150, {"11", "12"}},  // a new year
+      {KPeriod::Year, 366 * 86400, 20, {"11", "13"}},  // "12" would overlap "11"
   };
   for (const Case& c : cases) {
     ChartSettings::instance()->setPeriod(c.period);
     data.series.clear();
-    for (int i = 0; i < 400; ++i) data.series.push_back({start + i * c.step, 10, 11, 9, 10.5f, 100, 100});
+    for (int i = 0; i < c.count; ++i) data.series.push_back({start + i * c.step, 10, 11, 9, 10.5f, 100, 100});
     view.reset();
     make();
     view->input().keyDown(ChartKey::End, {false, true});  // from the oldest bar on
