@@ -40,10 +40,15 @@ constexpr BuiltinEntry kBuiltins[] = {
     {u"EVERY", 2, builtin::every},      {u"SLOPE", 2, builtin::slope},
 };
 
+// WINNER reads CAPITAL from the variable map, which a formula may assign; every other
+// built-in depends on its arguments and the bars alone.
+bool dependsOnArgumentsOnly(const BuiltinEntry& entry) { return entry.body != builtin::winner; }
+
 }  // namespace
 
 void addBuiltinFunctions(FormulaFunctionTable& table) {
-  for (const auto& entry : kBuiltins) table.add(entry.name, entry.minimumArguments, entry.body);
+  for (const auto& entry : kBuiltins)
+    table.add(entry.name, entry.minimumArguments, entry.body, dependsOnArgumentsOnly(entry));
   // On a drawn line DRAWLINE stays a drawing call that collects its arguments.
   table.addHiddenLineFunction(u"DRAWLINE", builtin::drawLine);
 }

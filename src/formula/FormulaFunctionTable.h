@@ -19,12 +19,15 @@ using FormulaFunctionBody = bool (*)(FormulaRuntime& runtime, std::span<const Va
 struct FormulaFunction {
   std::size_t minimumArguments = 0;
   FormulaFunctionBody body = nullptr;
+  // The result depends on the arguments and the bars alone, so a call repeated with the
+  // same arguments in one evaluation may take the first call's result.
+  bool argumentsOnly = false;
 };
 
 class FormulaFunctionTable {
  public:
-  void add(std::u16string name, std::size_t minimumArguments, FormulaFunctionBody body) {
-    functions_[std::move(name)] = FormulaFunction{minimumArguments, body};
+  void add(std::u16string name, std::size_t minimumArguments, FormulaFunctionBody body, bool argumentsOnly = false) {
+    functions_[std::move(name)] = FormulaFunction{minimumArguments, body, argumentsOnly};
   }
   void addHiddenLineFunction(std::u16string name, FormulaFunctionBody body) {
     hiddenLine_[std::move(name)] = FormulaFunction{0, body};

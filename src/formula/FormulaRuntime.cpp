@@ -24,6 +24,12 @@ constexpr std::array<std::u16string_view, 7> kNamesCalledAsFunctions{
 // Drawing calls that on a hidden line only pass their first argument on.
 constexpr std::array<std::u16string_view, 3> kPassThroughWhenHidden{u"STICKLINE", u"DRAWTEXT", u"DRAWICON"};
 
+// Addresses that stand for the operators in the call cache.
+constexpr char kOperatorKeys[3] = {};
+constexpr const char* kBinaryKey = &kOperatorKeys[0];
+constexpr const char* kNegateKey = &kOperatorKeys[1];
+constexpr const char* kNotKey = &kOperatorKeys[2];
+
 constexpr double kInvalid = INVALID;
 constexpr double kNoCapital = 10000000.0;
 constexpr double kLotsPerTenThousandShares = 100.0;
@@ -63,7 +69,14 @@ bool FormulaRuntime::call(std::u16string_view name, std::span<const Value> argum
   if (const FormulaFunction* f = functions_.find(name)) {
     if (name == u"CURRBARSCOUNT" || arguments.size() < f->minimumArguments) return false;
     if (!arguments.empty() && arguments[0].isSeries() && arguments[0].asSeries().length == 0) return false;
-    return f->body(*this, arguments, out);
+    if (!f->argumentsOnly) return f->body(*this, arguments, out);
+    if (const Value* cached = calls_.find(f, arguments)) {
+      out = *cached;
+      return true;
+    }
+    if (!f->body(*this, arguments, out)) return false;
+    calls_.insert(f, arguments, out);
+    return true;
   }
 
   if (currentLine_ && currentLine_->hidden) {
@@ -88,24 +101,39 @@ bool FormulaRuntime::binary(HostOperator op, const Value& left, const Value& rig
   if (!left.isSeries() && !right.isSeries()) return false;
   const auto a = SeriesOperand::of(left), b = SeriesOperand::of(right);
   if (!a || !b) return false;
+  const Value operands[] = {Value::integer(static_cast<std::int32_t>(op)), left, right};
+  if (const Value* cached = calls_.find(kBinaryKey, operands)) {
+    out = *cached;
+    return true;
+  }
   const Series result = newSeries(a->isSeries ? a->length : b->length);
   applySeriesOperator(op, *a, *b, result);
   out = Value::series(result);
+  calls_.insert(kBinaryKey, operands, out);
   return true;
 }
 
 bool FormulaRuntime::negate(const Value& operand, Value& out) {
   if (!operand.isSeries()) return false;
+  if (const Value* cached = calls_.find(kNegateKey, {&operand, 1})) {
+    out = *cached;
+    return true;
+  }
   const Series in = operand.asSeries();
   const Series result = newSeries(in.length);
   for (std::uint32_t i = 0; i < in.length; ++i) result.data[i] = -in.data[i];
   out = Value::series(result);
+  calls_.insert(kNegateKey, {&operand, 1}, out);
   return true;
 }
 
 // As the logical series operators: INVALID stays INVALID, else 1 where the bar is 0.
 bool FormulaRuntime::logicalNot(const Value& operand, Value& out) {
   if (!operand.isSeries()) return false;
+  if (const Value* cached = calls_.find(kNotKey, {&operand, 1})) {
+    out = *cached;
+    return true;
+  }
   const Series in = operand.asSeries();
   const Series result = newSeries(in.length);
   for (std::uint32_t i = 0; i < in.length; ++i) {
@@ -113,6 +141,7 @@ bool FormulaRuntime::logicalNot(const Value& operand, Value& out) {
     result.data[i] = v == INVALID ? INVALID : v == 0 ? 1.0f : 0.0f;
   }
   out = Value::series(result);
+  calls_.insert(kNotKey, {&operand, 1}, out);
   return true;
 }
 
@@ -123,6 +152,7 @@ Series FormulaRuntime::newSeries(std::uint32_t length) {
 void FormulaRuntime::reset() {
   variables_.clear();
   outputs_.clear();
+  calls_.clear();
   pool_.reset();
   currentLine_ = nullptr;
 }
@@ -171,13 +201,18 @@ void FormulaRuntime::runLines(std::vector<FormulaLine>& lines) {
   currentLine_ = nullptr;
 }
 
+// The pool frees what neither the variables, the outputs nor the call cache refer to;
+// cache entries naming a freed buffer go, and so may the results only they held.
 void FormulaRuntime::collectPool() {
-  referenced_.clear();
-  for (const auto& [name, v] : variables_)
-    if (v.isSeries()) referenced_.push_back(v.asSeries().data);
-  for (const auto& v : outputs_)
-    if (v.isSeries()) referenced_.push_back(v.asSeries().data);
-  pool_.collect(referenced_);
+  do {
+    referenced_.clear();
+    for (const auto& [name, v] : variables_)
+      if (v.isSeries()) referenced_.push_back(v.asSeries().data);
+    for (const auto& v : outputs_)
+      if (v.isSeries()) referenced_.push_back(v.asSeries().data);
+    calls_.appendResults(referenced_);
+    pool_.collect(referenced_);
+  } while (calls_.dropUnless([&](const float* buffer) { return !pool_.isFreeBlock(buffer); }));
 }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/CallCache.h"
 #include "formula/DataContext.h"
 #include "formula/FormulaFunctionTable.h"
 #include "formula/FormulaLine.h"
@@ -54,6 +55,7 @@ class FormulaRuntime : public ScriptHost {
   };
   const std::vector<LineError>& lineErrors() const { return lineErrors_; }
   const SeriesPool& pool() const { return pool_; }
+  const CallCache& calls() const { return calls_; }
 
  private:
   void collectPool();
@@ -63,6 +65,7 @@ class FormulaRuntime : public ScriptHost {
   DrawingContext* drawing_;
   DataContext data_;
   SeriesPool pool_;
+  CallCache calls_;
   FormulaLine* currentLine_ = nullptr;
   std::map<std::u16string, Value, std::less<>> variables_;
   std::vector<Value> outputs_;

@@ -39,6 +39,11 @@ void SeriesPool::reset() {
   for (auto& b : blocks_) b.inUse = false;
 }
 
+bool SeriesPool::isFreeBlock(const float* buffer) const {
+  return std::any_of(blocks_.begin(), blocks_.end(),
+                     [&](const Block& b) { return !b.inUse && b.buffer.get() == buffer; });
+}
+
 std::size_t SeriesPool::blocksInUse() const {
   return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.inUse; }));
 }

@@ -21,6 +21,10 @@ class SeriesPool {
   // Frees every block for the next computation, keeping the buffers.
   void reset();
 
+  // True for the buffer of a block that is not in use: anything still referring to it
+  // refers to memory the next allocation may overwrite.
+  bool isFreeBlock(const float* buffer) const;
+
   std::size_t blockCount() const { return blocks_.size(); }
   std::size_t blocksInUse() const;
   // How many buffers the pool has obtained from the heap over its life.

@@ -261,11 +261,49 @@ TEST_F(FormulaInstanceTest, RangeTakesScalarsAndDrawingValues) {
 
 TEST_F(FormulaInstanceTest, PoolRecyclesBlocksFromLineToLine) {
   std::u16string text;
-  for (int i = 0; i < 50; ++i) text += u"X:=C*2+1-O;";
+  for (int i = 1; i <= 50; ++i) {
+    const std::string k = std::to_string(i);
+    text += u"X:=C*" + std::u16string(k.begin(), k.end()) + u"+1-O;";
+  }
   evaluate(text + u"Y:X;");
-  // Every line keeps its collected result; its two temporaries go back to the pool.
-  EXPECT_EQ(instance->runtime().pool().blocksInUse(), 50u);
-  EXPECT_LE(instance->runtime().pool().blockCount(), 53u);
+  // Every line keeps its collected result; its two temporaries go back to the pool,
+  // but for those of the latest calls the call cache keeps.
+  const std::size_t cached = instance->runtime().calls().size();
+  EXPECT_LE(cached, CallCache::kCapacity);
+  EXPECT_GE(instance->runtime().pool().blocksInUse(), 50u);
+  EXPECT_LE(instance->runtime().pool().blocksInUse(), 50u + cached);
+  EXPECT_LE(instance->runtime().pool().blockCount(), 53u + cached);
+  EXPECT_EQ(series(50), series(49));
+}
+
+TEST_F(FormulaInstanceTest, RepeatedCallsShareOneResult) {
+  std::u16string text;
+  for (int i = 0; i < 50; ++i) text += u"X:=C*2+1-O;";
+  evaluate(text + u"Y:X;A:STD(C,3);B:STD(C,3)+1;");
+  // C*2, C*2+1 and X once for all 50 lines; STD(C,3) once for both lines.
+  const auto& lines = instance->lines();
+  EXPECT_EQ(lines[0].values[0].asSeries().data, lines[49].values[0].asSeries().data);
+  EXPECT_EQ(instance->runtime().pool().blocksInUse(), 5u);
+  EXPECT_EQ(series(50), series(0));
+  EXPECT_EQ(series(52)[3], series(51)[3] + 1);
+}
+
+TEST_F(FormulaInstanceTest, CallCacheNeverMatchesARecycledBuffer) {
+  // TWICE is not kept by the cache, so each line's TWICE(C+k) is freed after its line and
+  // its buffer reused by the next line's, where MA of it must be computed again, not
+  // taken from the entry of the line before.
+  std::u16string text;
+  for (int i = 0; i < 40; ++i) {
+    const std::string k = std::to_string(i);
+    text += u"M" + std::u16string(k.begin(), k.end()) + u":MA(TWICE(C+" + std::u16string(k.begin(), k.end()) + u"),2);";
+  }
+  evaluate(text);
+  const auto first = series(0);
+  for (std::size_t line = 1; line < 40; ++line) {
+    const auto m = series(line);
+    for (std::size_t i = 1; i < m.size(); ++i)
+      EXPECT_EQ(m[i], first[i] + 2.0f * static_cast<float>(line)) << "line " << line << " bar " << i;
+  }
 }
 
 TEST_F(FormulaInstanceTest, PoolKeepsItsBuffersForTheNextComputation) {
