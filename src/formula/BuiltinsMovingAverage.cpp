@@ -39,7 +39,7 @@ constexpr std::uint32_t kTile = 256;
 // window of n >= 1 bars. Adding 0 in place of skipping an INVALID value leaves the sum
 // as it is: a sum that starts at +0 never becomes -0.
 template <class Count>
-void windowSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
+[[gnu::always_inline]] inline void windowSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
                 float* __restrict sums) {
   for (std::uint32_t t = 0; t < count; ++t) sums[t] = 0;
   for (std::uint32_t j = 0; j < n; ++j) {
@@ -53,7 +53,7 @@ void windowSums(const float* __restrict x, std::uint32_t from, Count count, std:
 
 // The float sums of squared distances from each bar's mean, over the same windows.
 template <class Count>
-void squareSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
+[[gnu::always_inline]] inline void squareSums(const float* __restrict x, std::uint32_t from, Count count, std::uint32_t n,
                 const float* __restrict means, float* __restrict squares) {
   for (std::uint32_t t = 0; t < count; ++t) squares[t] = 0;
   for (std::uint32_t j = 0; j < n; ++j) {
@@ -82,6 +82,56 @@ void forEachTile(std::uint32_t first, std::uint32_t length, Tile tile) {
   }
 }
 
+using FullTile = std::integral_constant<std::uint32_t, kTile>;
+
+// MA of the bars from..from+count-1 into r; see windowSums.
+template <class Count>
+[[gnu::always_inline]] inline void averagesTile(const float* x, std::uint32_t from, Count count, std::uint32_t window,
+                                                float* r) {
+  float sums[kTile];
+  windowSums(x, from, count, window, sums);
+  const int n = static_cast<int>(window);
+  for (std::uint32_t t = 0; t < count; ++t) r[from + t] = toFloat(static_cast<double>(sums[t]) / n);
+}
+
+// STD of the bars from..from+count-1 into r: INVALID where the mean is 0 or INVALID or
+// the bar itself is INVALID.
+template <class Count>
+[[gnu::always_inline]] inline void deviationsTile(const float* x, std::uint32_t from, Count count,
+                                                  std::uint32_t window, float* r) {
+  const int n = static_cast<int>(window);
+  float means[kTile], squares[kTile];
+  windowSums(x, from, count, window, means);
+  for (std::uint32_t t = 0; t < count; ++t) means[t] = toFloat(static_cast<double>(means[t]) / n);
+  squareSums(x, from, count, window, means, squares);
+  for (std::uint32_t t = 0; t < count; ++t) {
+    const float mean = means[t];
+    r[from + t] = mean == 0 || mean == INVALID || x[from + t] == INVALID
+                      ? INVALID
+                      : toFloat(std::sqrt(static_cast<double>(squares[t]) / (n - 1)));
+  }
+}
+
+// The full tiles, which hold nearly every bar, also come in a version for processors
+// with 256-bit vectors, picked when the program loads. Both run the same IEEE operations
+// on every element, so the results are the same bits: the build contracts no
+// multiplication and addition into one (see CMakeLists.txt), and AVX2 alone brings no
+// fused multiply-add.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define OSTREL_WIDE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define OSTREL_WIDE_VECTOR_CLONES
+#endif
+
+OSTREL_WIDE_VECTOR_CLONES void fullTileAverages(const float* x, std::uint32_t from, std::uint32_t window, float* r) {
+  averagesTile(x, from, FullTile(), window, r);
+}
+
+OSTREL_WIDE_VECTOR_CLONES void fullTileDeviations(const float* x, std::uint32_t from, std::uint32_t window,
+                                                  float* r) {
+  deviationsTile(x, from, FullTile(), window, r);
+}
+
 // MA over a constant period: the same values as movingAverage bar by bar.
 void movingAverages(const Series x, Series r, int n) {
   if (n <= 0) {
@@ -92,9 +142,11 @@ void movingAverages(const Series x, Series r, int n) {
   const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
   for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
   forEachTile(firstFull, x.length, [&](std::uint32_t from, auto count) {
-    float sums[kTile];
-    windowSums(x.data, from, count, window, sums);
-    for (std::uint32_t t = 0; t < count; ++t) r.data[from + t] = toFloat(static_cast<double>(sums[t]) / n);
+    if constexpr (std::is_same_v<decltype(count), FullTile>) {
+      fullTileAverages(x.data, from, window, r.data);
+    } else {
+      averagesTile(x.data, from, count, window, r.data);
+    }
   });
 }
 
@@ -280,15 +332,10 @@ bool stdDev(FormulaRuntime& runtime, Args args, Value& out) {
   const std::uint32_t firstFull = std::min<std::uint32_t>(window - 1, x.length);
   for (std::uint32_t i = 0; i < firstFull; ++i) r.data[i] = INVALID;
   forEachTile(firstFull, x.length, [&](std::uint32_t from, auto count) {
-    float means[kTile], squares[kTile];
-    windowSums(x.data, from, count, window, means);
-    for (std::uint32_t t = 0; t < count; ++t) means[t] = toFloat(static_cast<double>(means[t]) / *n);
-    squareSums(x.data, from, count, window, means, squares);
-    for (std::uint32_t t = 0; t < count; ++t) {
-      const float mean = means[t];
-      r.data[from + t] = mean == 0 || mean == INVALID || x.data[from + t] == INVALID
-                             ? INVALID
-                             : toFloat(std::sqrt(static_cast<double>(squares[t]) / (*n - 1)));
+    if constexpr (std::is_same_v<decltype(count), FullTile>) {
+      fullTileDeviations(x.data, from, window, r.data);
+    } else {
+      deviationsTile(x.data, from, count, window, r.data);
     }
   });
   out = Value::series(r);
