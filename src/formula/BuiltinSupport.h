@@ -9,6 +9,15 @@
 #include "formula/FormulaRuntime.h"
 #include "formula/Value.h"
 
+// A function so marked is built twice, plainly and for processors with 256-bit vectors
+// (AVX2), and the loader picks the one the processor runs. Only for loops whose every
+// operation gives the same bits in either build.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define OSTREL_WIDE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define OSTREL_WIDE_VECTOR_CLONES
+#endif
+
 namespace ostrel::builtin {
 
 using Args = std::span<const Value>;

@@ -112,16 +112,10 @@ template <class Count>
   }
 }
 
-// The full tiles, which hold nearly every bar, also come in a version for processors
-// with 256-bit vectors, picked when the program loads. Both run the same IEEE operations
-// on every element, so the results are the same bits: the build contracts no
-// multiplication and addition into one (see CMakeLists.txt), and AVX2 alone brings no
-// fused multiply-add.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define OSTREL_WIDE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define OSTREL_WIDE_VECTOR_CLONES
-#endif
+// The full tiles, which hold nearly every bar, also come in a 256-bit vector build (see
+// OSTREL_WIDE_VECTOR_CLONES). Both run the same IEEE operations on every element, so the
+// results are the same bits: this file never contracts a multiplication and an addition
+// into one (see CMakeLists.txt), and AVX2 alone brings no fused multiply-add.
 
 OSTREL_WIDE_VECTOR_CLONES void fullTileAverages(const float* x, std::uint32_t from, std::uint32_t window, float* r) {
   averagesTile(x, from, FullTile(), window, r);

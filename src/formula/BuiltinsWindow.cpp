@@ -13,7 +13,7 @@ constexpr std::uint32_t kTile = 256;
 // each bar takes its window in the same order as the per-bar loop, but the loop runs
 // across neighbouring bars so that they share vector registers.
 template <class Better>
-void extremeTile(const float* __restrict x, std::uint32_t from, std::uint32_t n, float* __restrict r,
+[[gnu::always_inline]] inline void extremeTile(const float* __restrict x, std::uint32_t from, std::uint32_t n, float* __restrict r,
                  Better better) {
   float m[kTile];
   for (std::uint32_t t = 0; t < kTile; ++t) m[t] = x[from + t];
@@ -25,6 +25,23 @@ void extremeTile(const float* __restrict x, std::uint32_t from, std::uint32_t n,
     }
   }
   for (std::uint32_t t = 0; t < kTile; ++t) r[from + t] = m[t];
+}
+
+// HHV's and LLV's comparisons.
+struct Higher {
+  bool operator()(float v, float m) const { return m < v; }
+};
+struct Lower {
+  bool operator()(float v, float m) const { return m > v; }
+};
+
+// The tiles of HHV and LLV, also in a 256-bit vector build: comparisons and picks only,
+// the same bits in either build.
+OSTREL_WIDE_VECTOR_CLONES void extremeTileOf(Higher, const float* x, std::uint32_t from, std::uint32_t n, float* r) {
+  extremeTile(x, from, n, r, Higher());
+}
+OSTREL_WIDE_VECTOR_CLONES void extremeTileOf(Lower, const float* x, std::uint32_t from, std::uint32_t n, float* r) {
+  extremeTile(x, from, n, r, Lower());
 }
 
 // HHV or LLV over a constant period n >= 2: the same values as the per-bar loop of
@@ -43,7 +60,7 @@ void extremes(const Series x, Series r, std::uint32_t n, Better better) {
     r.data[i] = m;
   }
   for (std::uint32_t from = tiled; from < x.length; from += kTile)
-    extremeTile(x.data, std::min(from, x.length - kTile), n, r.data, better);
+    extremeTileOf(better, x.data, std::min(from, x.length - kTile), n, r.data);
 }
 
 // HHV and LLV: the extreme of the window, INVALID neighbours never taking part. An INVALID
@@ -118,11 +135,11 @@ bool extremeBars(FormulaRuntime& runtime, Args args, Value& out, AtLeastAsGood a
 }  // namespace
 
 bool hhv(FormulaRuntime& runtime, Args args, Value& out) {
-  return extreme(runtime, args, out, [](float v, float m) { return m < v; });
+  return extreme(runtime, args, out, Higher());
 }
 
 bool llv(FormulaRuntime& runtime, Args args, Value& out) {
-  return extreme(runtime, args, out, [](float v, float m) { return m > v; });
+  return extreme(runtime, args, out, Lower());
 }
 
 bool hhvBars(FormulaRuntime& runtime, Args args, Value& out) {
