@@ -6,17 +6,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "DemoServer.h"
-#include "support/QtTestApp.h"
-#include "app/KLineWindow.h"
-#include "app/StartupDialog.h"
-#include "formula/FormulaEngine.h"
-#include "formula/FormulaLibrary.h"
-#include "market/DataPaths.h"
-#include "net/QuoteService.h"
-#include "platform/SessionValues.h"
+#include "ClientTest.h"
 #include "platform/qt/QtCanvas.h"
-#include "views/ChartSettings.h"
 
 namespace ostrel {
 namespace {
@@ -24,37 +15,14 @@ namespace {
 constexpr int kArrivalMs = 15000;
 constexpr QRgb kUntouched = 0xFFFF00FF;  // a colour no chart element uses
 
-class KLineRepaintTest : public DemoServerTest {
+class KLineRepaintTest : public ClientTest {
  protected:
   void SetUp() override {
-    DemoServerTest::SetUp();
+    ClientTest::SetUp();
     if (HasFatalFailure()) return;
-    ensureTestApp();
-    setDataRoot(clientDir_);
-    ASSERT_TRUE(ensureDataDirectories());
-    setQuoteServerHost("127.0.0.1");
-    ChartSettings::destroy();
-    StartupDialog dialog({server_->port()});
-    dialog.begin();
-    dialog.exec();
-    background_ = dialog.takeThread();
-    ASSERT_TRUE(dialog.succeeded());
-    KLineServices services;
-    services.engine = &engine_;
-    services.library = formulaLibrary();
-    services.paneConfigPath = paneLayoutPath();
-    window_ = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
-    window_->resize(1400, 800);
-    window_->show();
+    ASSERT_TRUE(startUp(server_->port()));
+    openWindow().resize(1400, 800);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  void TearDown() override {
-    window_.reset();
-    stopStartupThread(background_);
-    QuoteService::destroy();
-    MarketDataStore::destroy();
-    ChartSettings::destroy();
-    DemoServerTest::TearDown();
   }
 
   KLineWidget& chart() { return window_->chart(); }
@@ -97,9 +65,6 @@ class KLineRepaintTest : public DemoServerTest {
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(&chart(), k, m); }
   void waitForBars() { QTRY_VERIFY_WITH_TIMEOUT(model().bars().size() > 100, kArrivalMs); }
 
-  FormulaEngine engine_;
-  std::unique_ptr<StartupThread> background_;
-  std::unique_ptr<KLineWindow> window_;
 };
 
 TEST_F(KLineRepaintTest, EveryStepPaintsWhatAFreshPaintOfItsStatePaints) {

@@ -5,17 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DemoServer.h"
-#include "support/QtTestApp.h"
+#include "ClientTest.h"
 #include "app/KLinePolling.h"
-#include "app/KLineWindow.h"
-#include "app/StartupDialog.h"
-#include "formula/FormulaEngine.h"
-#include "formula/FormulaLibrary.h"
-#include "market/DataPaths.h"
-#include "net/QuoteService.h"
-#include "platform/SessionValues.h"
-#include "views/ChartSettings.h"
 
 namespace ostrel {
 namespace {
@@ -23,55 +14,14 @@ namespace {
 constexpr StockId kComposite = 0x1A0001;
 constexpr int kArrivalMs = 15000;
 
-class KLineWindowTest : public DemoServerTest {
+class KLineWindowTest : public ClientTest {
  protected:
-  void SetUp() override {
-    DemoServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    ensureTestApp();
-    setDataRoot(clientDir_);
-    ASSERT_TRUE(ensureDataDirectories());
-    setQuoteServerHost("127.0.0.1");
-    ChartSettings::destroy();
-  }
-  void TearDown() override {
-    window_.reset();
-    stopStartupThread(background_);
-    QuoteService::destroy();
-    MarketDataStore::destroy();
-    ChartSettings::destroy();
-    DemoServerTest::TearDown();
-  }
-  // Runs the start-up window to its end.
-  bool startUp(std::uint16_t port, QString* lastText = nullptr) {
-    StartupDialog dialog({port});
-    dialog.begin();
-    dialog.exec();
-    if (lastText) *lastText = dialog.longText();
-    if (dialog.succeeded()) {
-      EXPECT_EQ(dialog.progress(), 100);
-    }
-    background_ = dialog.takeThread();
-    return dialog.succeeded();
-  }
-  KLineWindow& openWindow() {
-    KLineServices services;
-    services.engine = &engine_;
-    services.library = formulaLibrary();
-    services.paneConfigPath = paneLayoutPath();
-    window_ = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
-    window_->show();
-    return *window_;
-  }
   Point barPoint(KLineView& view, int index) {
     const Rect& area = view.model().layout().mainDrawing;
     return {area.left + (index - view.model().range.first) * view.model().barPitch + view.model().barPitch / 2,
             (area.top + area.bottom) / 2};
   }
 
-  FormulaEngine engine_;
-  std::unique_ptr<StartupThread> background_;
-  std::unique_ptr<KLineWindow> window_;
 };
 
 TEST_F(KLineWindowTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndData) {

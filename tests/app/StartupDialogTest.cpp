@@ -7,37 +7,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DemoServer.h"
-#include "market/DataPaths.h"
-#include "market/MarketDataStore.h"
-#include "net/QuoteService.h"
+#include "ClientTest.h"
 #include "net/RequestCodes.h"
-#include "platform/SessionValues.h"
 #include "support/LoopbackServer.h"
-#include "support/QtTestApp.h"
 
 namespace ostrel {
 namespace {
 
-class StartupDialogTest : public DemoServerTest {
- protected:
-  void SetUp() override {
-    DemoServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    ensureTestApp();
-    setDataRoot(clientDir_);
-    ASSERT_TRUE(ensureDataDirectories());
-    setQuoteServerHost("127.0.0.1");
-  }
-  void TearDown() override {
-    stopStartupThread(thread_);
-    QuoteService::destroy();
-    MarketDataStore::destroy();
-    DemoServerTest::TearDown();
-  }
-
-  std::unique_ptr<StartupThread> thread_;
-};
+using StartupDialogTest = ClientTest;
 
 // Answers every message box that appears with the next answer of the list, noting its
 // title and text.
@@ -95,8 +72,8 @@ TEST_F(StartupDialogTest, AFailedStartUpAsksWhetherToQuitAndNoTriesAgainFromTheP
   // A server without a code list: the sequence fails at 40 % every time.
   testing::LoopbackServer empty;
   PromptAnswerer answerer({QMessageBox::No, QMessageBox::Yes});
-  EXPECT_EQ(runStartup({empty.port()}, thread_), StartupOutcome::Quit);
-  EXPECT_EQ(thread_, nullptr);
+  EXPECT_EQ(runStartup({empty.port()}, startup_), StartupOutcome::Quit);
+  EXPECT_EQ(startup_, nullptr);
   ASSERT_EQ(answerer.texts.size(), 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(answerer.titles[i], QString::fromUtf8("提示"));
@@ -108,8 +85,8 @@ TEST_F(StartupDialogTest, AFailedStartUpAsksWhetherToQuitAndNoTriesAgainFromTheP
 
 TEST_F(StartupDialogTest, AStartUpThatSucceedsAsksNothing) {
   PromptAnswerer answerer({});
-  EXPECT_EQ(runStartup({server_->port()}, thread_), StartupOutcome::Ready);
-  EXPECT_NE(thread_, nullptr);
+  EXPECT_EQ(runStartup({server_->port()}, startup_), StartupOutcome::Ready);
+  EXPECT_NE(startup_, nullptr);
   EXPECT_TRUE(answerer.texts.isEmpty());
 }
 

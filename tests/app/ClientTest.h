@@ -1,0 +1,66 @@
+#pragma once
+// The desktop client over the demo market on loopback: an empty client data directory as
+// the data root, the start-up window run to its end, and the K-line window over the store
+// it leaves. Everything the client made is torn down in its own order after each test.
+#include <QTest>
+
+#include "DemoServer.h"
+#include "app/KLineWindow.h"
+#include "app/StartupDialog.h"
+#include "formula/FormulaEngine.h"
+#include "formula/FormulaLibrary.h"
+#include "market/DataPaths.h"
+#include "net/QuoteService.h"
+#include "platform/SessionValues.h"
+#include "support/QtTestApp.h"
+#include "views/ChartSettings.h"
+
+namespace ostrel {
+
+class ClientTest : public DemoServerTest {
+ protected:
+  void SetUp() override {
+    DemoServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ensureTestApp();
+    setDataRoot(clientDir_);
+    ASSERT_TRUE(ensureDataDirectories());
+    setQuoteServerHost("127.0.0.1");
+    ChartSettings::destroy();
+  }
+  void TearDown() override {
+    window_.reset();
+    stopStartupThread(startup_);
+    QuoteService::destroy();
+    MarketDataStore::destroy();
+    ChartSettings::destroy();
+    DemoServerTest::TearDown();
+  }
+  // Runs the start-up window to its end; lastText gets the last step's text.
+  bool startUp(std::uint16_t port, QString* lastText = nullptr) {
+    StartupDialog dialog({port});
+    dialog.begin();
+    dialog.exec();
+    if (lastText) *lastText = dialog.longText();
+    if (dialog.succeeded()) {
+      EXPECT_EQ(dialog.progress(), 100);
+    }
+    startup_ = dialog.takeThread();
+    return dialog.succeeded();
+  }
+  KLineWindow& openWindow() {
+    KLineServices services;
+    services.engine = &engine_;
+    services.library = formulaLibrary();
+    services.paneConfigPath = paneLayoutPath();
+    window_ = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
+    window_->show();
+    return *window_;
+  }
+
+  FormulaEngine engine_;
+  std::unique_ptr<StartupThread> startup_;
+  std::unique_ptr<KLineWindow> window_;
+};
+
+}  // namespace ostrel
