@@ -126,8 +126,9 @@ class ColdClient {
   std::uint16_t port_;
 };
 
-// The sequence the login dialog waits for: from the port probe to the ex-rights step.
-void BM_ColdStartupSequence(benchmark::State& state) {
+// Cold clients one after another against the market server: the start-up sequence and,
+// when asked, the background pass of downloads after it.
+void runColdStartups(benchmark::State& state, bool backgroundPass) {
   MarketServer* server = MarketServer::get();
   if (!server) {
     state.SkipWithError("the market server did not start");
@@ -139,6 +140,7 @@ void BM_ColdStartupSequence(benchmark::State& state) {
     auto client = std::make_unique<ColdClient>(server->port());
     state.ResumeTiming();
     const bool ok = client->sync(progress);
+    if (ok && backgroundPass) runBackgroundPass(*MarketDataStore::instance(), progress);
     progress.finish();
     if (!ok) {
       state.SkipWithError("the start-up sequence failed");
@@ -151,28 +153,11 @@ void BM_ColdStartupSequence(benchmark::State& state) {
   progress.report(state);
 }
 
+// The sequence the login dialog waits for: from the port probe to the ex-rights step.
+void BM_ColdStartupSequence(benchmark::State& state) { runColdStartups(state, false); }
+
 // The sequence followed by the background pass of downloads.
-void BM_ColdStartupWithBackgroundPass(benchmark::State& state) {
-  MarketServer* server = MarketServer::get();
-  if (!server) {
-    state.SkipWithError("the market server did not start");
-    return;
-  }
-  StepClock progress;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto client = std::make_unique<ColdClient>(server->port());
-    state.ResumeTiming();
-    if (!client->sync(progress)) {
-      state.SkipWithError("the start-up sequence failed");
-      break;
-    }
-    runBackgroundPass(*MarketDataStore::instance(), progress);
-    state.PauseTiming();
-    client.reset();
-    state.ResumeTiming();
-  }
-}
+void BM_ColdStartupWithBackgroundPass(benchmark::State& state) { runColdStartups(state, true); }
 
 BENCHMARK(BM_ColdStartupSequence)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ColdStartupWithBackgroundPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

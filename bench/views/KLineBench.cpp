@@ -102,7 +102,7 @@ void BM_KLineViewThroughCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_KLineViewThroughCanvas)->Unit(benchmark::kMicrosecond);
 
-// What the bare drawing needs, taken from one paint of the view so that both draw the
+// What the bare drawing needs, taken from the view's model so that both draw the
 // same candles in the same places.
 struct BareScene {
   std::vector<KBar> bars;  // the visible ones
@@ -119,12 +119,6 @@ struct BareScene {
 constexpr int kAveragePeriods[2] = {5, 10};
 
 BareScene bareScene(Fixture& f) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  {
-    QPainter painter(&image);
-    QtCanvas canvas(painter);
-    f.view->paint(canvas);
-  }
   BareScene scene;
   VisibleRange r = f.view->model().range;
   scene.bars.assign(f.data.series.begin() + r.first, f.data.series.begin() + r.last + 1);

@@ -7,7 +7,6 @@
 #include "views/BarGeometry.h"
 #include "views/ChartSettings.h"
 #include "views/PaneConfig.h"
-#include "views/ZoomLadder.h"
 
 namespace ostrel {
 namespace {

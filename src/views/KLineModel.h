@@ -11,7 +11,6 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "market/MarketTypes.h"
-#include "views/ChartInput.h"
 #include "views/ImageSource.h"
 #include "views/KLineDataProvider.h"
 #include "views/KLineLayout.h"
