@@ -1,0 +1,39 @@
+#pragma once
+// What the web endpoints share: the service's settings, its accounts and the login
+// throttle. One context lives as long as the registry that uses it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/handlers/ServerClock.h"
+#include "server/web/AccountStore.h"
+#include "server/web/LoginThrottle.h"
+
+namespace ostrel {
+
+struct WebSettings {
+  std::string dataDir;
+  // The time the login and heartbeat replies carry, the same clock the quote side serves by.
+  ServerClock clock = systemClock();
+  // The newest client version the service offers; the client updates itself when it is
+  // above its own. Defaults to the version of this tree's client, so nothing is offered.
+  std::uint32_t latestVersion = 20120522;
+  // This server's own quote server in the server list: its name and dotted IPv4 address.
+  // An empty or 0.0.0.0 address is replaced by the address the request reached us at.
+  std::string quoteServerName = "Ostrel行情服务器";
+  std::string quoteServerAddress;
+  // Further quote servers, each "name,address", listed after our own.
+  std::vector<std::string> otherQuoteServers;
+};
+
+struct WebContext {
+  WebContext(WebSettings s, HashCost cost = HashCost::Interactive)
+      : settings(std::move(s)), accounts(AccountStore::pathIn(settings.dataDir), cost) {}
+
+  WebSettings settings;
+  AccountStore accounts;
+  LoginThrottle throttle;
+};
+
+}  // namespace ostrel

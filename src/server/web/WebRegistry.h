@@ -1,0 +1,49 @@
+#pragma once
+// The web side's endpoints: one handler per path below the service's base address. A
+// handler sees the request as plain values and answers with a status and a body, so it
+// can be tested without a socket; the WebServer puts the registry on the network.
+#include <functional>
+#include <map>
+#include <string>
+
+namespace ostrel {
+
+struct WebRequest {
+  std::string path;  // as requested, starting with "/"
+  std::multimap<std::string, std::string> params;  // the query, percent-decoded
+  std::string remoteAddress;
+  // The address the client reached this server at (useful when listening on 0.0.0.0).
+  std::string localAddress;
+
+  bool has(const std::string& name) const { return params.count(name) != 0; }
+  // The first value of the parameter, or empty.
+  std::string param(const std::string& name) const;
+};
+
+struct WebReply {
+  int status = 200;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::string body;
+
+  static WebReply text(std::string body);
+  static WebReply notFound();
+};
+
+// Called concurrently from the server's connection threads.
+using WebHandler = std::function<WebReply(const WebRequest&)>;
+
+class WebRegistry {
+ public:
+  // The path is relative to the base address, without its leading "/" (for example
+  // "ostrel/login.a2.php"), the way the client's address table writes it. Adding a path
+  // again replaces its handler.
+  void add(const std::string& path, WebHandler handler);
+
+  // The handler's reply, or 404 for a path nobody registered.
+  WebReply answer(const WebRequest& request) const;
+
+ private:
+  std::map<std::string, WebHandler> handlers_;
+};
+
+}  // namespace ostrel
