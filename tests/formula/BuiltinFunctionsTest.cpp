@@ -225,11 +225,9 @@ std::vector<KBar> winnerBars(float volume) {
 }
 
 TEST(BuiltinFunctionsTest, WinnerSharesTheChipsBelowThePrice) {
-  FormulaData smallCapital;  // 10 000 lots: one bar's volume makes it up
+  FormulaData smallCapital;  // 10 000 lots, a million shares: one bar's volume makes it up
   smallCapital.financeReportDate = 20100101;
   smallCapital.circulatingShares = 100;
-  FormulaData largeCapital = smallCapital;  // both bars are needed
-  largeCapital.circulatingShares = 1e6f;
 
   Evaluation one(winnerBars(1e5f), smallCapital);
   // Bar 1 alone is a triangle over 12..14 peaking at 13: half of it lies below 13.
@@ -238,10 +236,15 @@ TEST(BuiltinFunctionsTest, WinnerSharesTheChipsBelowThePrice) {
   EXPECT_EQ(one.series(u"WINNER(C+1)")[1], 1.0f);
   EXPECT_EQ(one.series(u"WINNER(13)"), one.series(u"WINNER(C)"));
 
-  // With bar 0 included, its falling flank over 12..14 adds a share of 3/4 below 13:
-  // (0.5 * 0.006 + 0.75 * 0.003) / 0.009.
-  Evaluation two(winnerBars(1e5f), largeCapital);
-  EXPECT_NEAR(two.series(u"WINNER(C)")[1], 0.5833f, 0.01f);
+  // 15 million circulating shares (150 000 lots) need both bars of 10 million shares
+  // each; counting lots of volume as shares against lots of capital took one. Bar 0's
+  // triangle over 10..14 peaks at 12 and has 7/8 of its chips below 13, the part below
+  // bar 1's range included: (0.5 + 0.875) / 2.
+  FormulaData twoBarsOfCapital = smallCapital;
+  twoBarsOfCapital.circulatingShares = 1500;
+  Evaluation two(winnerBars(1e5f), twoBarsOfCapital);
+  EXPECT_NEAR(two.series(u"WINNER(C)")[1], 0.6875f, 0.01f);
+  EXPECT_EQ(two.series(u"WINNER(C-3.01)")[1], 0.0f);
 
   // A bar without a range has no chips.
   std::vector<KBar> flat = barsOf({5, 5});
