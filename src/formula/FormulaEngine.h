@@ -20,6 +20,7 @@ class FormulaEngine {
   const FormulaTranslator& translator() const { return translator_; }
   // Built-in and drawing functions are added here before the first instance is created.
   FormulaFunctionTable& functions() { return functions_; }
+  const FormulaFunctionTable& functions() const { return functions_; }
 
  private:
   FormulaTranslator translator_;
