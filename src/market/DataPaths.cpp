@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/ProgramDirectory.h"
+#include "platform/AppFolders.h"
 
 namespace ostrel {
 namespace {
 
+constexpr unsigned kDataDirectoryMode = 0755;
 std::mutex rootMutex;
 std::string& rootOverride() {
   static std::string root;
@@ -33,14 +34,12 @@ void setDataRoot(const std::string& directory) {
   rootOverride() = root;
 }
 
-std::string defaultDataRoot(const std::string& programDir) { return programDir + "hqdata"; }
-
 std::string dataRoot() {
   {
     std::lock_guard lock(rootMutex);
     if (!rootOverride().empty()) return rootOverride();
   }
-  return defaultDataRoot(programDirectory());
+  return defaultDataRoot();
 }
 
 std::string dayDir() { return underRoot("day"); }
@@ -72,11 +71,13 @@ std::string f10File(StockId id) { return decimalFile(f10Dir(), id, ".f10"); }
 std::string diagFile(StockId id) { return decimalFile(diagDir(), id, ".dia"); }
 
 bool ensureDataDirectories() {
-  const std::string directories[] = {dataRoot(), dayDir(), f10Dir(), tickDir(), min5Dir(), xdrDir()};
+  // The root may sit several new folders deep (under $XDG_DATA_HOME); its parents are made too.
+  if (!makeDirectories(dataRoot(), kDataDirectoryMode)) return false;
+  const std::string directories[] = {dayDir(), f10Dir(), tickDir(), min5Dir(), xdrDir()};
   bool ok = true;
   for (const auto& dir : directories) {
     if (access(dir.c_str(), F_OK) == 0) continue;
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) ok = false;
+    if (mkdir(dir.c_str(), kDataDirectoryMode) != 0 && errno != EEXIST) ok = false;
   }
   return ok;
 }

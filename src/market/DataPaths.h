@@ -1,17 +1,17 @@
 #pragma once
-// The data directory tree: program directory + "hqdata", or the directory given with
-// --data-dir. Paths are built with "/" and returned without a trailing separator.
+// The data directory tree below the data root: defaultDataRoot() (program directory +
+// "hqdata", or the XDG data folder), or the directory given with --data-dir. Paths are
+// built with "/" and returned without a trailing separator.
 #include <string>
 
 #include "market/StockId.h"
+#include "platform/AppFolders.h"
 
 namespace ostrel {
 
 // Overrides the data root for the rest of the run ("" returns to the default).
 void setDataRoot(const std::string& directory);
 std::string dataRoot();
-// The default data root for a program directory (with its trailing "/", or "").
-std::string defaultDataRoot(const std::string& programDir);
 
 std::string dayDir();
 std::string f10Dir();

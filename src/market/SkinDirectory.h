@@ -9,8 +9,8 @@ namespace ostrel {
 
 inline constexpr const char* kSkinName = "Default";
 
-// programDir + "Skin/Default" when that exists, else the same below the parent of the
-// program directory.
+// "Skin/Default" in the built-in data folder of that program directory: beside the program,
+// else below its parent, else in ../share/ostrel (see builtinDataDirectory).
 std::string findSkinDirectory(const std::string& programDir);
 
 class SkinDirectory {

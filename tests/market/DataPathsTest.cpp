@@ -51,8 +51,6 @@ TEST_F(DataPathsTest, MarketWideFiles) {
   EXPECT_EQ(formulaPath(), r("formula.dat"));
   EXPECT_EQ(shownFormulaPath(), r("showformula.dat"));
   EXPECT_EQ(paneLayoutPath(), r("techwin.conf"));
-  EXPECT_EQ(defaultDataRoot("/"), "/hqdata");
-  EXPECT_EQ(defaultDataRoot("/opt/ostrel/"), "/opt/ostrel/hqdata");
   EXPECT_EQ(defaultDataRoot(""), "hqdata");
 }
 
