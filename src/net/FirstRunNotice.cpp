@@ -1,0 +1,17 @@
+#include "net/FirstRunNotice.h"
+
+#include <string>
+
+#include "net/Login.h"
+
+namespace ostrel {
+
+bool sendFirstRunNotice(HttpClient& client, std::string_view baseUrl, IniFile& runIni) {
+  if (!runIni.value("Global", "InstallFlag", "").empty()) return false;
+  ByteBuffer ignored;
+  client.httpDownload(std::string(baseUrl) + kInstallNoticePath, ignored);
+  runIni.setValue("Global", "InstallFlag", std::to_string(kProgramVersion));
+  return true;
+}
+
+}  // namespace ostrel
