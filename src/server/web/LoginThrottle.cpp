@@ -15,8 +15,7 @@ void dropOld(std::deque<std::int64_t>& failures, std::int64_t now) {
 
 }  // namespace
 
-LoginThrottle::LoginThrottle() : LoginThrottle(steadySeconds) {}
-LoginThrottle::LoginThrottle(Clock clock) : clock_(std::move(clock)) {}
+LoginThrottle::LoginThrottle(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadySeconds)) {}
 
 bool LoginThrottle::locked(const std::string& name) {
   std::lock_guard lock(mutex_);

@@ -22,8 +22,8 @@ class LoginThrottle {
   static constexpr std::size_t kMaxTrackedNames = 100000;
 
   using Clock = std::function<std::int64_t()>;  // seconds, never going back
-  LoginThrottle();
-  explicit LoginThrottle(Clock clock);
+  // Without a clock the throttle counts on std::chrono::steady_clock.
+  explicit LoginThrottle(Clock clock = {});
 
   // True while the name is locked; an attempt refused here is not checked and not counted.
   bool locked(const std::string& name);

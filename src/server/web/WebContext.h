@@ -28,8 +28,8 @@ struct WebSettings {
 };
 
 struct WebContext {
-  WebContext(WebSettings s, HashCost cost = HashCost::Interactive)
-      : settings(std::move(s)), accounts(AccountStore::pathIn(settings.dataDir), cost) {}
+  explicit WebContext(WebSettings s, HashCost cost = HashCost::Interactive, LoginThrottle::Clock throttleClock = {})
+      : settings(std::move(s)), accounts(AccountStore::pathIn(settings.dataDir), cost), throttle(std::move(throttleClock)) {}
 
   WebSettings settings;
   AccountStore accounts;

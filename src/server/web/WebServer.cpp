@@ -1,6 +1,7 @@
 #include "server/web/WebServer.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 #include <httplib.h>
 
 #include <chrono>
@@ -53,6 +54,12 @@ class WebServer::Impl {
     }
     verbose_ = options.verbose;
     server_->set_payload_max_length(kMaxRequestBody);
+    // The library's default adds SO_REUSEPORT, which would let a second server share our
+    // port without an error; a restart only needs SO_REUSEADDR.
+    server_->set_socket_options([](int socket) {
+      const int yes = 1;
+      ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       serve(request, response);
     });
