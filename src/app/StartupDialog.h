@@ -40,6 +40,9 @@ class StartupDialog : public QDialog {
 
  protected:
   void reject() override;
+  // The login window shows this progress below its own controls and is cancelled through
+  // its own buttons, Esc and the close box, so it hides this button.
+  QPushButton* cancelButton() const { return cancel_; }
 
  private:
   QProgressBar* bar_;
