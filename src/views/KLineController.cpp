@@ -42,7 +42,13 @@ void KLineController::loadStock() {
   if (!data) return;
   data->requestData(isMinutePeriod(model_.period()) ? kMinutePeriodRequest : kDayPeriodRequest, false);
   model_.loadStock();
-  model_.sidePanel = firstSidePanel(model_.stock());
+  // The tab list changes between an index and a stock, and with it the panel shown; any
+  // other change of stock or period keeps the panel the user chose.
+  const bool index = isIndex(model_.stock());
+  if (shownIndex_ != index) {
+    model_.sidePanel = firstSidePanel(model_.stock());
+    shownIndex_ = index;
+  }
   model_.range = {};
   model_.selection.clear();
 }

@@ -2,6 +2,7 @@
 // The input side of the K-line chart: keys, mouse, menu commands, stock and data changes.
 // Each operation changes only the model, brings it up to date and asks the host for a
 // repaint; the host (a window, a test, the render command) answers the requests below.
+#include <optional>
 #include <string>
 
 #include "views/ChartInput.h"
@@ -77,6 +78,7 @@ class KLineController {
 
   KLineModel& model_;
   KLineHost* host_;
+  std::optional<bool> shownIndex_;  // whether the side tabs are those of an index; none before the first stock
   std::vector<std::u16string> savedPaneNames_;
   std::u16string savedMainName_;
 };

@@ -12,6 +12,8 @@
 
 namespace ostrel {
 
+class SidePanelSource;
+
 // Bits of the wanted-series word the view asks for.
 inline constexpr std::uint32_t kDayPeriodRequest = 57;     // daily bars, ticks, diagnosis, bit 5
 inline constexpr std::uint32_t kMinutePeriodRequest = 26;  // five-minute bars, ticks, diagnosis
@@ -49,6 +51,8 @@ class KLineDataProvider {
   virtual bool previousStock() = 0;
   virtual bool nextStock() = 0;
   virtual bool backStock() = 0;
+  // What the side column reads of the current stock; null draws the column empty.
+  virtual SidePanelSource* sidePanelSource() { return nullptr; }
 };
 
 }  // namespace ostrel

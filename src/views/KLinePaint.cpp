@@ -1,6 +1,7 @@
 #include "views/ChartFonts.h"
 #include "views/ChartPalette.h"
 #include "views/KLineRenderers.h"
+#include "views/SidePanel.h"
 
 namespace ostrel {
 namespace {
@@ -40,13 +41,28 @@ void paintKLine(Canvas& canvas, const KLineModel& model) {
   drawPaneButtons(canvas, model);
 }
 
-// The panels of the column come with their own views; until then it is an empty frame.
+// The panel of the chosen kind, with the bars, cursor and price scale the chip panels
+// line up with.
 void drawSideColumn(Canvas& canvas, const KLineModel& model) {
   const Rect& side = model.layout().sideColumn;
   if (side.isEmpty()) return;
-  const ChartPalette& palette = chartPalette();
-  canvas.fillRect(side, palette.background);
-  canvas.frameRect(side, palette.frame);
+  KLineDataProvider* data = model.services().data;
+  SidePanelSource* source = data ? data->sidePanelSource() : nullptr;
+  if (!source) {
+    const ChartPalette& palette = chartPalette();
+    canvas.fillRect(side, palette.background);
+    canvas.frameRect(side, palette.frame);
+    return;
+  }
+  SideChart chart;
+  chart.bars = model.bars();
+  chart.cursorIndex = model.range.cursor;
+  // The candles' own span, so that each bucket lies level with its price among them.
+  chart.chartTop = model.scale().top;
+  chart.chartBottom = model.scale().bottom;
+  chart.upper = model.scale().upper;
+  chart.lower = model.scale().lower;
+  drawSidePanel(canvas, side, model.sidePanel, *source, chart);
 }
 
 int drawMainChartFrame(Canvas& canvas, const KLineModel& model) {

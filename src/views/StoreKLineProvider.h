@@ -4,12 +4,13 @@
 // period are handed out.
 #include "market/MarketDataStore.h"
 #include "views/KLineDataProvider.h"
+#include "views/SidePanelStoreSource.h"
 
 namespace ostrel {
 
 class StoreKLineProvider : public KLineDataProvider {
  public:
-  explicit StoreKLineProvider(MarketDataStore& store) : store_(store) {}
+  explicit StoreKLineProvider(MarketDataStore& store) : store_(store), side_(store) {}
 
   StockId currentId() override;
   std::string stockName() override;
@@ -25,9 +26,11 @@ class StoreKLineProvider : public KLineDataProvider {
   bool previousStock() override;
   bool nextStock() override;
   bool backStock() override;
+  SidePanelSource* sidePanelSource() override { return &side_; }
 
  private:
   MarketDataStore& store_;
+  SidePanelStoreSource side_;
 };
 
 }  // namespace ostrel
