@@ -12,6 +12,7 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaKeyFile.h"
 #include "formula/FormulaLibrary.h"
+#include "formula/FormulaWarnings.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
 #include "market/ExRightsManager.h"
@@ -190,7 +191,7 @@ int runFormula(const FormulaOptions& options) {
   std::vector<KBar> bars = cache.series(options.period).bars();
   if (bars.empty()) {
     std::fprintf(stderr, "formula: no %s bars stored for %s%s under %s\n", isMinutePeriod(options.period) ? "minute" : "daily",
-                 marketLettersText(*stock).c_str(), codeText(*stock).c_str(), options.dataDir.c_str());
+                 marketLettersText(*stock).c_str(), codeText(*stock).c_str(), dataRoot().c_str());
     return 1;
   }
   if (bars.size() > kMaxBars) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(kMaxBars));
@@ -201,6 +202,10 @@ int runFormula(const FormulaOptions& options) {
     std::fprintf(stderr, "formula: the formula has no statement\n");
     return 1;
   }
+  // The formula runs as written; the warnings only tell its author what it computes.
+  for (const FormulaWarning& w : formulaWarnings(definition, engine.translator(), engine.functions()))
+    std::fprintf(stderr, "warning: %s line %zu: %s\n", utf16ToUtf8(definition.name).c_str(), w.line,
+                 describeWarning(w).c_str());
   FormulaData data;
   data.bars = &bars;
   data.period = options.period;
@@ -225,7 +230,7 @@ int runFormula(const FormulaOptions& options) {
 void addFormulaCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<FormulaOptions>();
   CLI::App* formula = app.add_subcommand("formula", "evaluate a formula over a stock's stored bars, CSV out");
-  formula->add_option("--data-dir", options->dataDir, "data directory")->required();
+  formula->add_option("--data-dir", options->dataDir, "data directory (default: the client's own)");
   formula->add_option("--stock", options->stock, "stock code, e.g. 600000 or SZ000001")->required();
   formula->add_option("--period", options->period, "1 five-minute .. 6 daily .. 10 yearly")->check(CLI::Range(1, 10));
   formula->add_option("--adjust", options->adjust, "1 none, 2 backward, 3 forward")->check(CLI::Range(1, 3));

@@ -167,6 +167,7 @@ TEST_F(FormulaCommandTest, NamedFormulaOfTheStoredSetWithAParameterChanged) {
   // MA draws four averages; its first period, 5 by default, becomes 2.
   const CliRun named = runFormulaCli(base() + "--name MA --param M1=2");
   ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.err, "") << "a default formula draws no warning";
   const Table table = parseCsv(named.out);
   ASSERT_EQ(table.size(), 9u);
   EXPECT_EQ(table[0], (std::vector<std::string>{"date", "MA1", "MA2", "MA3", "MA4"}));
@@ -177,6 +178,20 @@ TEST_F(FormulaCommandTest, NamedFormulaOfTheStoredSetWithAParameterChanged) {
   const CliRun missing = runFormulaCli(base() + "--name NO_SUCH_FORMULA");
   EXPECT_NE(missing.exitCode, 0);
   EXPECT_NE(missing.err.find("NO_SUCH_FORMULA"), std::string::npos) << missing.err;
+}
+
+// A formula with pitfalls still runs as written and exits 0; stderr says what it computes.
+TEST_F(FormulaCommandTest, WarningsGoToStandardErrorAndTheFormulaStillRuns) {
+  writeDaily({10, 11, 12});
+  const CliRun run = runFormulaCli(base() + "--text \"X:WMA(C,10);Y:1+2.5;\"");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "warning: TEXT line 1: WMA is not a known function: the call passes its first argument through\n"
+            "warning: TEXT line 2: the integer 1 left of + turns the real on its right into an integer "
+            "(write 1.0 or put the real first)\n");
+  const Table table = parseCsv(run.out);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[3], (std::vector<std::string>{"20100303", "12", "3"}));
 }
 
 TEST_F(FormulaCommandTest, FailuresExitNonZeroWithAClearMessage) {
