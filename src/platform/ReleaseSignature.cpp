@@ -70,6 +70,9 @@ const ReleasePublicKey& builtInReleasePublicKey() {
 }
 
 std::optional<ReleasePublicKey> releasePublicKeyFor(const std::string& programDirectory) {
+  // Without a directory the name would be looked up in the current one, which anybody
+  // starting the program chooses.
+  if (programDirectory.empty()) return builtInReleasePublicKey();
   const std::string path = joinPath(programDirectory, kReleasePublicKeyFile);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return builtInReleasePublicKey();

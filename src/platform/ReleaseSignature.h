@@ -32,7 +32,8 @@ const ReleasePublicKey& builtInReleasePublicKey();
 
 // The key in effect for a program in `programDirectory` (with its trailing "/"): the
 // content of update.pub there, else the built-in key. An update.pub that cannot be read
-// or parsed gives nullopt, so that nothing verifies rather than the wrong key.
+// or parsed gives nullopt, so that nothing verifies rather than the wrong key. An empty
+// directory (the program's own could not be found) gives the built-in key.
 std::optional<ReleasePublicKey> releasePublicKeyFor(const std::string& programDirectory);
 
 std::optional<ReleaseKeyPair> generateReleaseKeyPair();

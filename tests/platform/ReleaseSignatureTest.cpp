@@ -64,6 +64,11 @@ TEST_F(ReleaseSignatureTest, UpdatePubBesideTheProgramReplacesTheBuiltInKey) {
   writeFile("update.pub", toHex(pair->publicKey) + "\n");
   EXPECT_EQ(releasePublicKeyFor(dir()), pair->publicKey);
   EXPECT_EQ(releasePublicKeyFor(dir_.string()), pair->publicKey) << "directory without its trailing slash";
+  // An unknown program directory must not mean the current one.
+  const auto saved = fs::current_path();
+  fs::current_path(dir_);
+  EXPECT_EQ(releasePublicKeyFor(""), builtInReleasePublicKey());
+  fs::current_path(saved);
 
   // A damaged key file stops every update instead of falling back to another key.
   const std::string hex = toHex(pair->publicKey);
