@@ -57,20 +57,34 @@ TEST_F(InstanceLockTest, LockWaitsForTheHolderToRelease) {
   EXPECT_TRUE(waiter.held());
 }
 
-// The client starts the updater while it holds its lock; were the lock inherited, the
-// updater would wait on itself.
+// The client starts the updater while it holds its lock and then ends. Were the lock
+// inherited, the updater's copy would keep it held after the client is gone (flock
+// belongs to the open file, and a client that ends without unlocking leaves it to that
+// copy), and the updater would wait on itself.
 TEST_F(InstanceLockTest, StartedProgramDoesNotInheritTheLock) {
-  InstanceLock holder(path_);
-  ASSERT_TRUE(holder.tryLock());
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t client = fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    InstanceLock lock(path_);
+    pid_t child = 0;
+    char sleepProgram[] = "/bin/sleep", seconds[] = "5";
+    char* argv[] = {sleepProgram, seconds, nullptr};
+    if (!lock.tryLock() || posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) _exit(1);
+    (void)!write(pipeFds[1], &child, sizeof child);
+    _exit(0);  // ends without unlocking, as a process that is killed
+  }
+  close(pipeFds[1]);
   pid_t child = 0;
-  char sleepProgram[] = "/bin/sleep", seconds[] = "5";
-  char* argv[] = {sleepProgram, seconds, nullptr};
-  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
-  holder.release();
+  const bool gotChild = read(pipeFds[0], &child, sizeof child) == sizeof child;
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(client, &status, 0);
+  ASSERT_TRUE(gotChild && WIFEXITED(status) && WEXITSTATUS(status) == 0);
   InstanceLock next(path_);
   EXPECT_TRUE(next.tryLock());
   kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
 }
 
 TEST_F(InstanceLockTest, SymlinkInPlaceOfTheLockFileIsNotFollowed) {
