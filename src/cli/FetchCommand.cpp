@@ -1,0 +1,106 @@
+// ostrel-cli fetch: one HTTP download, through a proxy when one is named.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "cli/Commands.h"
+#include "net/HttpClient.h"
+
+namespace ostrel::cli {
+namespace {
+
+struct FetchOptions {
+  std::string url;
+  std::string out;
+  std::string proxyType = "http";
+  std::string proxy;
+  std::string proxyUser;
+  std::string proxyPasswordFile;
+};
+
+// The first line of a file, without its line end; nothing when it cannot be read.
+std::optional<std::string> readSecretFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int runFetch(const FetchOptions& options) {
+  HttpClient client(true);
+  if (!options.proxy.empty()) {
+    HttpProxy proxy;
+    proxy.accessMode = HttpAccessMode::NamedProxy;
+    proxy.kind = options.proxyType == "socks4"   ? HttpProxyKind::Socks4
+                 : options.proxyType == "socks5" ? HttpProxyKind::Socks5
+                                                 : HttpProxyKind::Http;
+    const std::size_t colon = options.proxy.rfind(':');
+    int port = 0;
+    if (colon != std::string::npos) {
+      try {
+        port = std::stoi(options.proxy.substr(colon + 1));
+      } catch (...) {
+        port = 0;
+      }
+    }
+    if (colon == std::string::npos || colon == 0 || port <= 0 || port > 65535) {
+      std::fprintf(stderr, "fetch: --proxy wants HOST:PORT\n");
+      return 1;
+    }
+    proxy.address = options.proxy.substr(0, colon);
+    proxy.port = static_cast<std::uint16_t>(port);
+    proxy.user = options.proxyUser;
+    if (!options.proxyPasswordFile.empty()) {
+      const auto password = readSecretFile(options.proxyPasswordFile);
+      if (!password) {
+        std::fprintf(stderr, "fetch: cannot read %s\n", options.proxyPasswordFile.c_str());
+        return 1;
+      }
+      proxy.password = *password;
+    }
+    client.setProxy(proxy);
+  }
+
+  ByteBuffer body;
+  if (!client.httpDownload(options.url, body)) {
+    std::fprintf(stderr, "fetch: %s\n", client.lastOutcome().text().c_str());
+    return 1;
+  }
+  if (options.out.empty()) {
+    const bool written = std::fwrite(body.data(), 1, body.size(), stdout) == body.size() && std::fflush(stdout) == 0;
+    if (!written) {
+      std::fprintf(stderr, "fetch: cannot write the body to standard output\n");
+      return 1;
+    }
+    return 0;
+  }
+  std::ofstream out(options.out, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "fetch: cannot write %s\n", options.out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void addFetchCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<FetchOptions>();
+  CLI::App* fetch = app.add_subcommand("fetch", "download one address with the client's HTTP transport");
+  fetch->add_option("url", options->url, "http:// or https:// address")->required();
+  fetch->add_option("--out", options->out, "write the body to this file (default: standard output)");
+  fetch->add_option("--proxy-type", options->proxyType, "kind of the proxy")
+      ->check(CLI::IsMember({"http", "socks4", "socks5"}));
+  fetch->add_option("--proxy", options->proxy, "proxy HOST:PORT");
+  fetch->add_option("--proxy-user", options->proxyUser, "proxy user name");
+  fetch->add_option("--proxy-password-file", options->proxyPasswordFile, "file holding the proxy password");
+  fetch->callback([options, &exitCode] { exitCode = runFetch(*options); });
+}
+
+}  // namespace
+
+[[maybe_unused]] const bool registered = registerCommand(&addFetchCommand);
+
+}  // namespace ostrel::cli

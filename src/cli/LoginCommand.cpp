@@ -1,0 +1,89 @@
+// ostrel-cli login: the login request of the client, with the proxy settings of run.ini,
+// optionally saving the credentials there as the login dialog does.
+#include <cstdio>
+#include <fstream>
+
+#include "cli/Commands.h"
+#include "net/Login.h"
+#include "net/LoginSettings.h"
+#include "net/ProxySettings.h"
+#include "platform/AppFolders.h"
+#include "platform/SessionValues.h"
+
+namespace ostrel::cli {
+namespace {
+
+struct LoginOptions {
+  std::string web = defaults::kWebBaseUrl;
+  std::string user;
+  std::string passwordFile;
+  std::string config;
+  bool save = false;
+};
+
+std::optional<std::string> readPasswordFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int runLogin(const LoginOptions& options) {
+  const auto password = readPasswordFile(options.passwordFile);
+  if (!password) {
+    std::fprintf(stderr, "login: cannot read %s\n", options.passwordFile.c_str());
+    return 1;
+  }
+  const std::string iniPath = options.config.empty() ? runIniPath() : options.config;
+  auto runIni = IniFile::load(iniPath);
+  if (!runIni) {
+    std::fprintf(stderr, "login: cannot read %s\n", iniPath.c_str());
+    return 1;
+  }
+  const SecretBox box(SecretBox::defaultKeyPath());
+  HttpClient client(true);
+  applyProxySettings(loadProxySettings(*runIni, box), client);
+
+  std::string base = options.web;
+  if (base.empty() || base.back() != '/') base += '/';
+  const LoginResult result = requestLogin(client, base, options.user, *password);
+  if (!result.reply.succeeded) {
+    std::fprintf(stderr, "%s\n", result.reply.failureText.c_str());
+    if (!result.answered && !options.user.empty() && !password->empty())
+      std::fprintf(stderr, "login: %s\n", result.lastFetch.text().c_str());
+    return 1;
+  }
+  std::printf("%s\n%s\n%lld\n%s\n", result.reply.status.c_str(),
+              result.reply.serverTime ? std::to_string(*result.reply.serverTime).c_str() : "",
+              static_cast<long long>(result.reply.latestVersion), result.reply.message.c_str());
+  if (options.save) {
+    if (!saveCredentials(*runIni, box, options.user, *password, true)) {
+      std::fprintf(stderr, "login: cannot protect the credentials with %s\n", box.keyFilePath().c_str());
+      return 1;
+    }
+    if (!runIni->save(iniPath)) {
+      std::fprintf(stderr, "login: cannot write %s\n", iniPath.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void addLoginCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<LoginOptions>();
+  CLI::App* login = app.add_subcommand("login", "log in to the web service as the client does");
+  login->add_option("--web", options->web, "base address of the web service")->capture_default_str();
+  login->add_option("--user", options->user, "user name")->required();
+  login->add_option("--password-file", options->passwordFile, "file holding the password")->required();
+  login->add_option("--config", options->config, "run.ini to use (default: the client's own)");
+  login->add_flag("--save", options->save, "save the user name and password to run.ini");
+  login->callback([options, &exitCode] { exitCode = runLogin(*options); });
+}
+
+}  // namespace
+
+[[maybe_unused]] const bool registered = registerCommand(&addLoginCommand);
+
+}  // namespace ostrel::cli
