@@ -198,7 +198,8 @@ HttpFailure readChunked(Receiver& in, const HttpRequest& request, ByteBuffer& ta
 
 HttpFailure readWithLength(Receiver& in, std::uint64_t length, const HttpRequest& request, ByteBuffer& target) {
   if (length > kMaxHttpBodyBytes) return HttpFailure::BodyTooLarge;
-  target.reserve(static_cast<std::size_t>(length));
+  // The announced length is only a promise: memory grows with what really arrives.
+  target.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, kReceiveBufferSize * 16)));
   std::uint64_t received = 0;
   while (received < length) {
     HttpFailure failure = HttpFailure::None;

@@ -72,4 +72,9 @@ void choosePreselectedServer(std::vector<LiveServer>& servers, IniFile& runIni, 
   runIni.setValue(kLiveServer, kDefaultKey, formatServerEntry(chosen));
 }
 
+void useChosenServer(const LiveServer& server, IniFile& runIni) {
+  setQuoteServerHost(server.address);
+  runIni.setValue(kLiveServer, kDefaultKey, formatServerEntry(server));
+}
+
 }  // namespace ostrel

@@ -49,4 +49,8 @@ ServerProbe quoteServerProbe(std::uint16_t port = kServerProbePort);
 // default entry is inserted at position 0.
 void choosePreselectedServer(std::vector<LiveServer>& servers, IniFile& runIni, const ServerProbe& probe);
 
+// After a login attempt, whatever its outcome: the chosen server's address becomes the
+// session's quote-server host and the server is written to LiveServer/default.
+void useChosenServer(const LiveServer& server, IniFile& runIni);
+
 }  // namespace ostrel

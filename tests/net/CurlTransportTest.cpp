@@ -111,7 +111,7 @@ TEST_F(CurlTransportTest, Socks5ProxyWithUserAndPassword) {
 TEST_F(CurlTransportTest, FollowsRedirectsWithinTheCapAndRefusesErrorPages) {
   RawHttpServer server([](RawHttpServer&, int fd, const std::string& request) {
     const std::string path = testing::requestPath(request);
-    if (path == "/start") RawHttpServer::send(fd, "HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/start") RawHttpServer::send(fd, "HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\n\r\nmoved");
     else if (path == "/end") RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nend");
     else if (path == "/missing") RawHttpServer::send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone");
     else if (path == "/short") RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc");

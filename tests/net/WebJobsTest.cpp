@@ -54,6 +54,10 @@ TEST(ServerListTest, ProbesWhenNoDefaultIsStoredAndKeepsTheOrderWhenNoneAnswers)
   EXPECT_TRUE(probed.empty());
   EXPECT_EQ(servers.front().name, "c");
 
+  useChosenServer(list[1], ini);
+  EXPECT_EQ(quoteServerHost(), "10.0.0.2");
+  EXPECT_EQ(ini.value("LiveServer", "default"), "b,10.0.0.2");
+
   IniFile empty;
   servers = list;
   choosePreselectedServer(servers, empty, [](const std::string&) { return -1; });
