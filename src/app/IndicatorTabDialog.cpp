@@ -2,11 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaWarnings.h"
 
 namespace ostrel {
 namespace {
@@ -15,6 +19,25 @@ namespace {
 // find them.
 constexpr const char* kFormulaTree = "1006";
 constexpr const char* kShownList = "1005";
+constexpr const char* kWarningLabel = "warnings";
+
+QString warningText(const FormulaWarning& w) {
+  const QString line = QString::number(w.line);
+  const QString subject = QString::fromStdU16String(w.subject);
+  const QString op(QChar(w.op));
+  switch (w.kind) {
+    case FormulaWarningKind::UnknownFunction:
+      return QString::fromUtf8("第%1行：%2 不是已知函数，调用只返回它的第一个参数。").arg(line, subject);
+    case FormulaWarningKind::IntegerLeftOfReal:
+      if (subject.isEmpty())
+        return QString::fromUtf8("第%1行：%2 左边是整数，右边的小数会先变成整数。").arg(line, op);
+      return QString::fromUtf8("第%1行：整数 %2 在 %3 左边，右边的小数会先变成整数；请写成 %2.0 或把小数写在前面。")
+          .arg(line, subject, op);
+    case FormulaWarningKind::ComparisonAsNumber:
+      return QString::fromUtf8("第%1行：两个数比较的结果为真时是 -1 而不是 1，却用在 %2 运算中。").arg(line, op);
+  }
+  return {};
+}
 
 QPushButton* button(QWidget* parent, const char* text, const char* id) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -33,15 +56,27 @@ IndicatorTabDialog::IndicatorTabDialog(const FormulaLibrary& library, std::strin
   formulas_->setColumnCount(2);
   formulas_->setHeaderLabels({QString::fromUtf8("指标"), QString::fromUtf8("名称")});
   formulas_->setRootIsDecorated(false);
-  for (const FormulaChoice& f : settings_.formulas())
+  for (const FormulaChoice& f : settings_.formulas()) {
     formulas_->addTopLevelItem(new QTreeWidgetItem({QString::fromStdU16String(f.name),
                                                     QString::fromStdU16String(f.displayName)}));
+    QStringList texts;
+    if (const FormulaDefinition* definition = library.findById(f.id))
+      for (const FormulaWarning& w : formulaWarnings(*definition)) texts << warningText(w);
+    warningTexts_.push_back(texts);
+  }
   formulas_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   shown_ = new QListWidget(this);
   shown_->setObjectName(QString::fromLatin1(kShownList));
   shown_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   refillShown();
+
+  warnings_ = new QLabel(this);
+  warnings_->setObjectName(QString::fromLatin1(kWarningLabel));
+  warnings_->setWordWrap(true);
+  warnings_->setTextFormat(Qt::PlainText);
+  warnings_->setVisible(false);
+  connect(formulas_, &QTreeWidget::currentItemChanged, this, [this] { showWarnings(); });
 
   auto* add = button(this, ">>", "1007");
   auto* remove = button(this, "<<", "1008");
@@ -71,6 +106,7 @@ IndicatorTabDialog::IndicatorTabDialog(const FormulaLibrary& library, std::strin
   buttons->addWidget(close);
   auto* all = new QVBoxLayout(this);
   all->addLayout(lists);
+  all->addWidget(warnings_);
   all->addLayout(buttons);
   resize(520, 400);
 }
@@ -111,6 +147,14 @@ void IndicatorTabDialog::refillShown() {
   shown_->clear();
   for (std::size_t i = 0; i < settings_.shown().size(); ++i)
     shown_->addItem(QString::fromStdU16String(settings_.shownLabel(i)));
+}
+
+void IndicatorTabDialog::showWarnings() {
+  const int row = formulas_->indexOfTopLevelItem(formulas_->currentItem());
+  const bool known = row >= 0 && static_cast<std::size_t>(row) < warningTexts_.size();
+  const QStringList texts = known ? warningTexts_[static_cast<std::size_t>(row)] : QStringList();
+  warnings_->setText(texts.join(QLatin1Char('\n')));
+  warnings_->setVisible(!texts.isEmpty());
 }
 
 }  // namespace ostrel
