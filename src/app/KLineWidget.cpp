@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/IndicatorTabDialog.h"
+#include "app/SectorListWidget.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
 #include "market/MarketTypes.h"
@@ -23,16 +24,6 @@ namespace ostrel {
 namespace {
 
 constexpr int kSideTabWidth = 280;
-// The side panels by their one-character names, with the panel kind each one shows.
-struct SideTab {
-  const char* name;
-  SidePanelKind kind;
-};
-constexpr SideTab kSideTabs[] = {
-    {"板", SidePanelKind::Sectors}, {"笔", SidePanelKind::Ticks},     {"价", SidePanelKind::PriceTable},
-    {"财", SidePanelKind::Finance}, {"单", SidePanelKind::BigOrders}, {"本", SidePanelKind::Chips},
-    {"势", SidePanelKind::CostLayers},
-};
 
 ChartKey chartKey(int key) {
   switch (key) {
@@ -80,7 +71,7 @@ KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(pare
   sideTabs_ = new QTabBar(this);
   styleTabBar(indicatorTabs_);
   styleTabBar(sideTabs_);
-  for (const SideTab& tab : kSideTabs) sideTabs_->addTab(QString::fromUtf8(tab.name));
+  sectorList_ = new SectorListWidget(this);
   view_ = std::make_unique<KLineView>(services_, this);
   rebuildIndicatorTabs();
   connect(indicatorTabs_, &QTabBar::tabBarClicked, this, [this](int index) {
@@ -89,8 +80,30 @@ KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(pare
       view_->input().selectFormula(indicatorIds_[index - 1]);
   });
   connect(sideTabs_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index >= 0 && index < static_cast<int>(std::size(kSideTabs))) view_->input().setSidePanel(kSideTabs[index].kind);
+    if (index >= 0 && index < static_cast<int>(sideTabList_.size())) view_->input().setSidePanel(sideTabList_[index].kind);
   });
+  syncSideColumn();
+}
+
+void KLineWidget::setFrameSink(FrameSink* frame) { sectorList_->setFrameSink(frame); }
+
+void KLineWidget::syncSideColumn() {
+  const KLineModel& model = view_->model();
+  std::vector<SideTab> tabs = klineSideTabs(model.stock());
+  const QSignalBlocker block(sideTabs_);
+  if (tabs != sideTabList_) {
+    while (sideTabs_->count() > 0) sideTabs_->removeTab(0);
+    for (const SideTab& tab : tabs) sideTabs_->addTab(QString::fromUtf8(tab.label));
+    sideTabList_ = std::move(tabs);
+  }
+  sideTabs_->setCurrentIndex(sideTabIndex(sideTabList_, model.sidePanel));
+
+  const Rect& column = model.layout().sideColumn;
+  SidePanelSource* source = services_.data ? services_.data->sidePanelSource() : nullptr;
+  if (model.sidePanel == SidePanelKind::Sectors && source && !column.isEmpty())
+    sectorList_->showFor(model.stock(), sectorListRect(column, model.stock()), *source);
+  else
+    sectorList_->hideList();
 }
 
 KLineWidget::~KLineWidget() = default;
@@ -131,6 +144,7 @@ void KLineWidget::paintEvent(QPaintEvent*) {
 void KLineWidget::resizeEvent(QResizeEvent*) {
   layoutTabBars();
   view_->resize(viewClient());
+  syncSideColumn();
 }
 
 Rect KLineWidget::viewClient() const { return {0, 0, width(), std::max(height() - kTabBarHeight, 0)}; }
@@ -158,7 +172,10 @@ void KLineWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void KLineWidget::wheelEvent(QWheelEvent* event) { view_->input().mouseWheel(event->angleDelta().y()); }
 
-void KLineWidget::requestRepaint() { update(); }
+void KLineWidget::requestRepaint() {
+  if (view_) syncSideColumn();  // not while the view is being built
+  update();
+}
 
 void KLineWidget::setPointerShape(PointerShape shape) {
   setCursor(shape == PointerShape::ResizeVertical ? Qt::SizeVerCursor : Qt::ArrowCursor);

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "platform/qt/QtCanvasCache.h"
+#include "views/FrameNotifications.h"
 #include "views/KLineView.h"
+#include "views/SidePanelTabs.h"
 
 class QTabBar;
 
 namespace ostrel {
+
+class SectorListWidget;
 
 class KLineWidget : public QWidget, public KLineHost {
  public:
@@ -22,6 +26,10 @@ class KLineWidget : public QWidget, public KLineHost {
   ~KLineWidget() override;
 
   KLineView& view() { return *view_; }
+  // Where the sector list sends its double-clicked block (notification 4037).
+  void setFrameSink(FrameSink* frame);
+  SectorListWidget& sectorList() { return *sectorList_; }
+  QTabBar& sideTabs() { return *sideTabs_; }
   // Rebuilds the indicator tabs from showformula.dat and the formula library.
   void rebuildIndicatorTabs();
   // The "设置" tab: the settings dialog of the indicator tabs, modal; the tabs are rebuilt
@@ -49,11 +57,16 @@ class KLineWidget : public QWidget, public KLineHost {
  private:
   void layoutTabBars();
   Rect viewClient() const;
+  // The side tabs and the sector list in step with the model: the tab list of an index or
+  // a stock with the model's kind selected, the list shown over the sector panel only.
+  void syncSideColumn();
 
   KLineServices services_;
   std::unique_ptr<KLineView> view_;
   QTabBar* indicatorTabs_ = nullptr;
   QTabBar* sideTabs_ = nullptr;
+  std::vector<SideTab> sideTabList_;
+  SectorListWidget* sectorList_ = nullptr;
   std::vector<int> indicatorIds_;  // formula id per tab after "设置"
   QtCanvasCache canvasCache_;      // fonts and text layouts kept from paint to paint
 };

@@ -70,8 +70,8 @@ struct SideChart {
 };
 
 // Paints the column of kind: nothing for an empty rectangle or for a kind without a panel.
-// The sector panel (kind 9) paints its frame and captions and leaves sectorListRect to the
-// list widget that the host places there.
+// The sector panel (kind 9) paints its frame and captions, and its rows in sectorListRect,
+// where a window places the list widget over them.
 void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSource& source, const SideChart& chart = {});
 
 // The quote header above top; returns 50.

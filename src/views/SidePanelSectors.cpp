@@ -10,6 +10,28 @@ namespace {
 constexpr int kCaptionLine = 22;
 constexpr int kCaptionRow = 5;
 constexpr int kCountCaptionX = 212;
+constexpr int kRowHeight = 18;
+constexpr int kBlockColumnWidth = 210;
+constexpr int kRowInset = 2;
+constexpr Color kSelectedRow{80, 80, 80};
+constexpr Color kBlockText{255, 255, 255};
+constexpr Color kCountText{0, 255, 255};
+
+// The rows as the list shows them after a rebuild, first row selected. In the window the
+// list widget lies over them; a headless paint shows them this way.
+void drawSectorRows(Canvas& canvas, Rect list, const std::vector<SectorEntry>& entries) {
+  CanvasStateSaver saver(canvas);
+  canvas.clipTo(list);
+  int y = list.top;
+  for (std::size_t i = 0; i < entries.size() && y < list.bottom; ++i, y += kRowHeight) {
+    if (i == 0) canvas.fillRect(Rect{list.left, y, list.right, y + kRowHeight}, kSelectedRow);
+    const TextAlign centred{HAlign::Left, VAlign::Center};
+    canvas.drawText(Rect{list.left + kRowInset, y, list.left + kBlockColumnWidth - kRowInset, y + kRowHeight}, entries[i].text,
+                    kSong12, kBlockText, centred);
+    canvas.drawText(Rect{list.left + kBlockColumnWidth + kRowInset, y, list.right - kRowInset, y + kRowHeight}, entries[i].count,
+                    kSong12, kCountText, centred);
+  }
+}
 
 }  // namespace
 
@@ -21,6 +43,8 @@ void drawSectorPanel(Canvas& canvas, Rect column, SidePanelSource& source) {
   canvas.drawLine({column.left, T + kCaptionLine}, {column.right - 1, T + kCaptionLine}, Pen{frame});
   textAt(canvas, column.left + 4, T + kCaptionRow, "所属板块", kSong14, kCaptionText);
   textAt(canvas, column.left + kCountCaptionX, T + kCaptionRow, "家数", kSong14, kCaptionText);
+  const QuoteObject quote = source.quote();
+  drawSectorRows(canvas, sectorListRect(column, quote.info.id), source.sectors());
 }
 
 }  // namespace side
