@@ -20,6 +20,8 @@
 #include "platform/qt/QtCanvas.h"
 #include "views/ChartSettings.h"
 #include "views/KLineView.h"
+#include "views/RealTimeStoreData.h"
+#include "views/RealTimeView.h"
 #include "views/StoreKLineProvider.h"
 
 namespace ostrel::cli {
@@ -33,6 +35,10 @@ struct RenderOptions {
   int adjust = static_cast<int>(AdjustMode::None);
   int panes = -1;  // -1: as techwin.conf (or the default) has it
   int cursor = -1;
+  int side = 0;       // 0: the view's own side kind
+  int subChart = 0;   // intraday sub-chart id
+  int mode = 1;       // intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders
+  int views = 1;      // intraday charts in the window
   std::string size = "1200x700";
   std::string out;
 };
@@ -77,17 +83,65 @@ bool placeCursor(KLineView& view, int index) {
   return true;
 }
 
-int renderKLine(const RenderOptions& options, int width, int height) {
-  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+// Loads the code list and makes the asked stock current; 0 (with a message) when it cannot.
+StockId openStock(MarketDataStore& store, const RenderOptions& options) {
   if (!store.codeList().load(codeListPath())) {
     std::fprintf(stderr, "render: no code list in %s\n", options.dataDir.c_str());
-    return 1;
+    return 0;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
   if (id == 0 || !store.selectId(id)) {
     std::fprintf(stderr, "render: \"%s\" is not in the code list\n", options.stock.c_str());
-    return 1;
+    return 0;
   }
+  return id;
+}
+
+bool savePng(const QImage& image, const std::string& path) {
+  if (image.save(QString::fromStdString(path), "PNG")) return true;
+  std::fprintf(stderr, "render: cannot write %s\n", path.c_str());
+  return false;
+}
+
+// The intraday window: the asked stock in the first chart, the stocks after it in the
+// code list in the others.
+int renderIntraday(const RenderOptions& options, int width, int height) {
+  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+  const StockId id = openStock(store, options);
+  if (id == 0) return 1;
+  RealTimeStoreData data(store, nullptr, nullptr);
+  std::vector<Rect> cells = intradayCells({0, 0, width, height}, options.views);
+  std::vector<StockId> ids;
+  const int first = store.codeList().indexOf(id), count = store.codeList().count();
+  for (std::size_t k = 0; k < cells.size(); ++k) ids.push_back(store.codeList().idAt((first + static_cast<int>(k)) % count));
+  data.showStocks(ids);
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  QtCanvas canvas(painter);
+  std::size_t minutes = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    RealTimeView view(RealTimeServices{&data, {}}, nullptr);
+    // One chart shows the side column; several show none, as the window has them.
+    const int side = options.side != 0 ? options.side : cells.size() == 1 ? static_cast<int>(SidePanelKind::Ticks)
+                                                                           : static_cast<int>(SidePanelKind::None);
+    view.input().setView(static_cast<RealTimeMode>(options.mode), options.subChart, side);
+    view.resize(cells[k]);
+    view.input().setStock(ids[k]);
+    view.paint(canvas);
+    if (k == 0) minutes = view.model().day().minutes.size();
+  }
+  painter.end();
+  if (!savePng(image, options.out)) return 1;
+  std::printf("%s: %zu minutes of %s in %zu charts, %dx%d\n", options.out.c_str(), minutes, codeText(id).c_str(),
+              cells.size(), width, height);
+  return 0;
+}
+
+int renderKLine(const RenderOptions& options, int width, int height) {
+  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+  const StockId id = openStock(store, options);
+  if (id == 0) return 1;
   store.loadFinance();
   store.loadExRights();
   store.setFormulaSet(std::make_unique<StoredFormulaSet>());
@@ -111,6 +165,7 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   {
     KLineView view(services, nullptr);
     if (options.panes >= 0) view.input().setPaneCount(options.panes);
+    if (options.side != 0) view.input().setSidePanel(static_cast<SidePanelKind>(options.side));
     // Laid out first, so that the cursor lands where the keys put it.
     view.resize({0, 0, width, height});
     if (!placeCursor(view, options.cursor)) {
@@ -121,8 +176,7 @@ int renderKLine(const RenderOptions& options, int width, int height) {
       QtCanvas canvas(painter);
       view.paint(canvas);
       painter.end();
-      if (!image.save(QString::fromStdString(options.out), "PNG")) {
-        std::fprintf(stderr, "render: cannot write %s\n", options.out.c_str());
+      if (!savePng(image, options.out)) {
         exitCode = 1;
       } else {
         std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.model().bars().size(), codeText(id).c_str(), width,
@@ -150,7 +204,8 @@ int runRender(const RenderOptions& options) {
   int exitCode;
   {
     QGuiApplication app(argc, argv);
-    exitCode = renderKLine(options, size->first, size->second);
+    exitCode = options.view == "intraday" ? renderIntraday(options, size->first, size->second)
+                                          : renderKLine(options, size->first, size->second);
     destroyProcessObjects();
   }
   return exitCode;
@@ -161,11 +216,17 @@ void addRenderCommand(CLI::App& app, int& exitCode) {
   CLI::App* render = app.add_subcommand("render", "paint a view of a stock into a PNG");
   render->add_option("--data-dir", options->dataDir, "data directory")->required();
   render->add_option("--stock", options->stock, "stock code, e.g. 600000 or SZ000001")->required();
-  render->add_option("--view", options->view, "the view to paint")->check(CLI::IsMember({"kline"}));
+  render->add_option("--view", options->view, "the view to paint")->check(CLI::IsMember({"kline", "intraday"}));
   render->add_option("--period", options->period, "1 5-minute ... 6 daily ... 10 yearly")->check(CLI::Range(1, 10));
   render->add_option("--adjust", options->adjust, "1 none, 2 backward, 3 forward")->check(CLI::Range(1, 3));
   render->add_option("--panes", options->panes, "indicator panes")->check(CLI::Range(0, kMaxPanes));
   render->add_option("--cursor", options->cursor, "bar index under the cross-hair")->check(CLI::NonNegativeNumber);
+  render->add_option("--side", options->side, "side column kind (SidePanelKind; 10 hides it)")
+      ->check(CLI::IsMember({1, 2, 9, 10, 11, 12, 13, 14, 15, 16}));
+  render->add_option("--sub", options->subChart, "intraday sub-chart id (0 volume only, 10 auction, 1-9, 11)")
+      ->check(CLI::IsMember({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  render->add_option("--mode", options->mode, "intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders")->check(CLI::Range(1, 4));
+  render->add_option("--views", options->views, "intraday charts in the window")->check(CLI::IsMember({1, 2, 4, 6, 9}));
   render->add_option("--size", options->size, "image size WIDTHxHEIGHT");
   render->add_option("--out", options->out, "PNG file to write")->required();
   render->callback([options, &exitCode] { exitCode = runRender(*options); });

@@ -61,7 +61,7 @@ void RealTimeController::setStock(StockId id) {
 void RealTimeController::setView(RealTimeMode mode, int subChart, int sideKind) {
   if (mode != model_.mode) model_.pageStart = -1;
   model_.mode = mode;
-  if (subChart != 0) model_.subChart = subChart;
+  if (subChart != 0) model_.subChart = std::max(subChart, 0);  // a negative id asks for none
   if (sideKind != 0) model_.sideKind = static_cast<SidePanelKind>(sideKind);
   changed();
 }

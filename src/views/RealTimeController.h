@@ -53,7 +53,8 @@ class RealTimeController {
   void resize(Rect cell);
   // Shows the stock's day; the cursor and the list start are reset.
   void setStock(StockId id);
-  // A value of 0 for subChart or sideKind keeps the current one.
+  // A value of 0 for subChart or sideKind keeps the current one; a negative subChart
+  // asks for the volume alone.
   void setView(RealTimeMode mode, int subChart, int sideKind);
   void onDataArrived(StockId stock, SeriesKind kind);
 

@@ -2,9 +2,11 @@
 // What the intraday view needs of the market data: one stock's day (quote, minutes,
 // auction records, ticks and the daily bars before today) and a way to bring the copy it
 // reads up to date. The data store adapts itself to this; tests hand the view a fake.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "market/FinanceRecord.h"
 #include "market/IntradaySeries.h"
 #include "market/MarketTypes.h"
 #include "market/Records.h"
@@ -21,6 +23,7 @@ struct IntradayDay {
   std::vector<MinuteRecord> auctions;
   std::vector<TickRecord> ticks;
   std::vector<KBar> dailyBars;  // for 量比
+  std::optional<FinanceRecord> finance;
 };
 
 class RealTimeDataProvider {

@@ -53,6 +53,20 @@ RealTimeLayout layoutRealTime(Rect cell, bool sideShown, int subChart) {
   return l;
 }
 
+bool isIntradayLayout(int count) { return count == 1 || count == 2 || count == 4 || count == 6 || count == 9; }
+
+std::vector<Rect> intradayCells(Rect client, int count) {
+  if (!isIntradayLayout(count)) return {};
+  const int columns = count == 1 || count == 2 ? 1 : count == 9 ? 3 : 2;
+  const int rows = count / columns;
+  std::vector<Rect> cells;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      cells.push_back({client.left + client.width() * c / columns, client.top + client.height() * r / rows,
+                       client.left + client.width() * (c + 1) / columns, client.top + client.height() * (r + 1) / rows});
+  return cells;
+}
+
 int axisSecond(std::int64_t t) {
   if (t <= 0) return 0;
   std::tm tm = marketTime(t);

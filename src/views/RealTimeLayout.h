@@ -4,6 +4,7 @@
 // symmetric price range around the previous close.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "views/Geometry.h"
 
@@ -48,6 +49,12 @@ struct RealTimeLayout {
 };
 
 RealTimeLayout layoutRealTime(Rect cell, bool sideShown, int subChart);
+
+// The window holds 1, 2, 4, 6 or 9 charts; anything else is not a layout.
+bool isIntradayLayout(int count);
+// The cells of a window of count charts: two stack as halves, four form 2 x 2, six three
+// rows of two, nine 3 x 3.
+std::vector<Rect> intradayCells(Rect client, int count);
 
 // Second offset on the axis (0..14460) of a Unix time: each trading minute at its last
 // second, the midday break at 7260.

@@ -5,6 +5,7 @@
 #include "views/ChartFonts.h"
 #include "views/ChartPalette.h"
 #include "views/RealTimeRenderers.h"
+#include "views/RealTimeSideSource.h"
 
 namespace ostrel {
 namespace {
@@ -78,18 +79,27 @@ void drawRealTimeSubChart(Canvas& canvas, const RealTimeModel& model) {
   }
 }
 
-// The big-order panel is drawn here; the other panels come with the side-column views,
-// and until then their column is an empty frame. An index shows its tick panel for 单.
+// The big-order panel is drawn here, under the quote header; the other kinds are the
+// side panels'. An index has no big-order panel and shows its ticks for 单.
 void drawRealTimeSideColumn(Canvas& canvas, const RealTimeModel& model) {
   const Rect& side = model.layout().side;
   if (side.isEmpty()) return;
-  const ChartPalette& palette = chartPalette();
-  if (model.sideKind == SidePanelKind::BigOrders && !model.day().index) {
-    drawBigOrderPanel(canvas, side, model.day().ticks);
-    return;
+  RealTimeSideSource source(model.day());
+  SidePanelKind kind = model.sideKind;
+  if (kind == SidePanelKind::BigOrders) {
+    if (!model.day().index) {
+      drawBigOrderPanel(canvas, side, model.day().ticks);
+      drawQuoteHeader(canvas, source.quote(), side.left, side.top, side.width());
+      return;
+    }
+    kind = SidePanelKind::Ticks;
   }
-  canvas.fillRect(side, palette.background);
-  canvas.frameRect(side, palette.frame);
+  SideChart chart;
+  chart.priceArea = model.layout().price;
+  chart.dayHigh = model.range().high;
+  chart.dayLow = model.range().low;
+  chart.listStart = model.pageStart;
+  drawSidePanel(canvas, side, kind, source, chart);
 }
 
 }  // namespace ostrel

@@ -15,6 +15,7 @@ IntradayDay RealTimeStoreData::day(StockId id) {
   day.id = id;
   day.name = store_.codeList().nameOf(id);
   day.index = store_.codeList().isIndex(id);
+  day.finance = store_.finance().recordOf(id);
   StockCache* cache = cacheOf(id);
   if (cache == nullptr) return day;
   day.ticks = cache->ticks().ticks();
