@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
   app.add_option("--bind", bindAddress, "IPv4 address to listen on");
   app.add_flag("--verbose", verbose, "one log line per request");
   std::string formulaDir, formulaKeyFile;
-  app.add_option("--formulas", formulaDir, "folder of the formula set (default: data/formulas near the program)");
+  app.add_option("--formulas-dir,--formulas", formulaDir,
+                 "folder of the formula set (default: the set installed with the program)");
+  bool noFormulas = false;
+  app.add_flag("--no-formulas", noFormulas, "start without a formula set (formula requests get no reply)")
+      ->excludes("--formulas-dir");
   app.add_option("--formula-key-file", formulaKeyFile, "file holding the 61-character formula cipher key");
   std::int64_t now = 0;
   app.add_option("--now", now, "serve as if the clock read this Unix time (repeatable runs)")->check(CLI::PositiveNumber);
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
   ostrel::installDataHandlers(server, dataDir, now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock());
-  if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
+  if (noFormulas) std::fprintf(stderr, "ostrel-server: started without formulas (--no-formulas)\n");
+  else if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
     std::fprintf(stderr, "ostrel-server: cannot listen on %s:%d\n", bindAddress.c_str(), quotePort);
     return 1;

@@ -225,11 +225,13 @@ TEST_F(FormulaDownloadTest, TheStoresFormulaSetFillsTheLibrary) {
   setDataRoot("");
 }
 
-TEST_F(FormulaDownloadTest, FindsTheSetFolderUpward) {
-  fs::create_directories(root / "data" / "formulas");
-  fs::create_directories(root / "build" / "src" / "server");
-  EXPECT_EQ(fs::path(findFormulaSetDirectory((root / "build" / "src" / "server").string() + "/")),
-            fs::absolute(root / "data" / "formulas"));
+TEST_F(FormulaDownloadTest, FindsTheSetBesideTheSkinFolder) {
+  const std::string program = (root / "build" / "src" / "server").string() + "/";
+  fs::create_directories(program);
+  fs::create_directories(root / "build" / "src" / "Skin" / "Default");
+  EXPECT_EQ(findFormulaSetDirectory(program), "");  // no set beside the skin: none found
+  fs::create_directories(root / "build" / "src" / "formulas");
+  EXPECT_EQ(findFormulaSetDirectory(program), (root / "build" / "src" / "formulas").string());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "formula/FormulaKeyFile.h"
 #include "formula/FormulaSetSource.h"
 #include "net/RequestCodes.h"
+#include "platform/AppFolders.h"
 #include "platform/ProgramDirectory.h"
 
 namespace ostrel {
@@ -76,22 +77,26 @@ bool installFormulaService(QuoteServer& server, std::string directory, const std
   }
   if (directory.empty()) directory = findFormulaSetDirectory(programDirectory());
   if (directory.empty()) {
-    std::fprintf(stderr, "ostrel-server: no formula set folder found; formulas are not served\n");
-    return true;
+    std::fprintf(stderr,
+                 "ostrel-server: no formula set found (looked for %s%s); name one with --formulas-dir DIR, "
+                 "or serve without formulas with --no-formulas\n",
+                 builtinDataDirectory().c_str(), kBuiltinFormulaFolder);
+    return false;
   }
-  installFormulaHandler(server, directory, formulaKey());
+  if (!installFormulaHandler(server, directory, formulaKey())) {
+    std::fprintf(stderr,
+                 "ostrel-server: no formula set in %s; name another with --formulas-dir DIR, "
+                 "or serve without formulas with --no-formulas\n",
+                 directory.c_str());
+    return false;
+  }
   return true;
 }
 
 std::string findFormulaSetDirectory(const std::string& programDirectory) {
+  const std::string candidate = builtinDataDirectory(programDirectory) + kBuiltinFormulaFolder;
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::absolute(programDirectory.empty() ? "." : programDirectory, ec);
-  for (; !dir.empty(); dir = dir.parent_path()) {
-    const auto candidate = dir / "data" / "formulas";
-    if (std::filesystem::is_directory(candidate, ec)) return candidate.string();
-    if (dir == dir.parent_path()) break;
-  }
-  return {};
+  return std::filesystem::is_directory(candidate, ec) ? candidate : std::string();
 }
 
 }  // namespace ostrel

@@ -13,13 +13,14 @@ namespace ostrel {
 // readable set now. The handler keeps serving whatever the folder holds later.
 bool installFormulaHandler(QuoteServer& server, const std::string& directory, const std::string& key);
 
-// What ostrel-server does with its --formulas and --formula-key-file options: takes the
-// key from the file when one is named (false on an unreadable or malformed key), and
-// serves the folder, or data/formulas near the program when none is named (without a
-// folder, formulas are not served; that is only reported).
+// What ostrel-server does with its --formulas-dir and --formula-key-file options: takes
+// the key from the file when one is named (false on an unreadable or malformed key), and
+// serves the folder, or the default set of the built-in data (see builtinDataDirectory)
+// when none is named. False, with a message naming the folder, when no readable set is
+// found there: a server without formulas is started only on purpose (--no-formulas).
 bool installFormulaService(QuoteServer& server, std::string directory, const std::string& keyFile);
 
-// data/formulas in the program's directory or the nearest one above it; "" when none.
+// "formulas" in the built-in data folder of that program directory; "" when it is missing.
 std::string findFormulaSetDirectory(const std::string& programDirectory);
 
 }  // namespace ostrel
