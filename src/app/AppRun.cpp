@@ -1,6 +1,10 @@
 #include "app/AppRun.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "app/KLineWindow.h"
@@ -32,7 +36,16 @@ std::string contentBase() {
 bool prepareSession(const AppOptions& options) {
   if (!options.dataDir.empty()) setDataRoot(options.dataDir);
   if (!options.host.empty()) setQuoteServerHost(options.host);
-  return ensureDataDirectories();
+  // A folder that exists but is not ours to write fails here, not at the first save.
+  return ensureDataDirectories() && access(dataRoot().c_str(), W_OK | X_OK) == 0;
+}
+
+void showDataRootError() {
+  const std::string root = dataRoot();
+  std::fprintf(stderr, "ostrel: cannot create or write the data directory %s\n", root.c_str());
+  QMessageBox::critical(nullptr, QString::fromUtf8("提示"),
+                        QString::fromUtf8("无法创建或写入数据目录：\n%1\n\n请检查该目录的权限，或用 --data-dir 指定其他目录。")
+                            .arg(QString::fromStdString(root)));
 }
 
 std::vector<std::uint16_t> quotePortsOf(const AppOptions& options) {

@@ -11,14 +11,16 @@ class QApplication;
 namespace ostrel {
 
 struct AppOptions {
-  std::string dataDir;  // empty: the data directory next to the program
+  std::string dataDir;  // empty: the default data root (next to the program, or the XDG data folder)
   std::string host;     // empty: the built-in quote-server address
   int port = 0;         // 0: probe the usual ports
 };
 
 // Prepares the data directory and the session values; false when the data directory
-// cannot be made.
+// cannot be made or written.
 bool prepareSession(const AppOptions& options);
+// Tells the user, in a message box and on stderr, that the data root cannot be used.
+void showDataRootError();
 std::vector<std::uint16_t> quotePortsOf(const AppOptions& options);
 
 // Shows the windows and runs the event loop; the program's exit code.

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   ostrel::AppOptions options;
   std::string formulaKeyFile;
   CLI::App cli{"Ostrel desktop client"};
-  cli.add_option("--data-dir", options.dataDir, "data directory (default: hqdata next to the program)");
+  cli.add_option("--data-dir", options.dataDir, "data directory (default: hqdata next to the program, or ~/.local/share/ostrel/hqdata)");
   cli.add_option("--host", options.host, "quote server IPv4 address");
   cli.add_option("--port", options.port, "quote server port (default: probe 443, 22, 50002)")
       ->check(CLI::Range(1, 65535));
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   if (!ostrel::prepareSession(options)) {
-    std::fprintf(stderr, "ostrel: cannot create the data directories under %s\n", options.dataDir.c_str());
+    ostrel::showDataRootError();
     return 2;
   }
   return ostrel::runApp(options, app);

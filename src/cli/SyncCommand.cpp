@@ -70,10 +70,6 @@ bool syncStock(MarketDataStore& store, StockId id) {
 }
 
 int runSync(const SyncOptions& options) {
-  if (options.dataDir.empty()) {
-    std::fprintf(stderr, "sync: --data-dir is required\n");
-    return 2;
-  }
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "sync: %s\n", error.c_str());
     return 2;
@@ -92,7 +88,7 @@ int runSync(const SyncOptions& options) {
 
   setDataRoot(options.dataDir);
   if (!ensureDataDirectories()) {
-    std::fprintf(stderr, "sync: cannot create the data directories under %s\n", options.dataDir.c_str());
+    std::fprintf(stderr, "sync: cannot create the data directories under %s\n", dataRoot().c_str());
     return 2;
   }
   setQuoteServerHost(options.host);
@@ -141,7 +137,7 @@ namespace {
 void addSyncCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<SyncOptions>();
   CLI::App* sync = app.add_subcommand("sync", "bring a data directory up to date from a quote server");
-  sync->add_option("--data-dir", options->dataDir, "data directory")->required();
+  sync->add_option("--data-dir", options->dataDir, "data directory (default: the client's own)");
   sync->add_option("--host", options->host, "quote server IPv4 address");
   sync->add_option("--port", options->port, "quote server port (default: probe 443, 22, 50002)")
       ->check(CLI::Range(1, 65535));
