@@ -4,12 +4,14 @@
 // every other case (a named proxy, the system proxy variables of the short-lived clients,
 // https://) goes through libcurl. Callers only see true or false, and lastOutcome() for the
 // reason.
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "net/ByteBuffer.h"
 #include "net/HttpHostCache.h"
 #include "net/HttpTransport.h"
+#include "platform/ProcessObjects.h"
 
 namespace ostrel {
 
@@ -18,6 +20,12 @@ class HttpClient {
   // ownTransport: set on the process-wide client, clear on the short-lived clients of the
   // periodic web jobs.
   explicit HttpClient(bool ownTransport = false) : ownTransport_(ownTransport) {}
+
+  // The process-wide client (own transport), created on first use; the login, its proxy
+  // settings and the update download share it.
+  static constexpr int kTeardownRank = teardown_rank::kHttpClient;
+  static std::unique_ptr<HttpClient> create() { return std::make_unique<HttpClient>(true); }
+  static HttpClient* instance() { return ProcessObject<HttpClient>::instance(); }
 
   void setProxy(const HttpProxy& proxy);
   HttpProxy proxy() const;

@@ -78,7 +78,8 @@ TEST_F(SettingsTest, ProxySettingsRoundTripAndConfigureTheClient) {
   EXPECT_EQ(loaded.port, 1081);
   EXPECT_EQ(loaded.password, "proxy secret");
 
-  HttpClient client(true);
+  HttpClient& client = *HttpClient::instance();
+  ASSERT_EQ(&client, HttpClient::instance());
   applyProxySettings(loaded, client);
   EXPECT_EQ(client.proxy().accessMode, HttpAccessMode::NamedProxy);
   EXPECT_EQ(client.proxy().kind, HttpProxyKind::Socks5);
@@ -102,6 +103,7 @@ TEST_F(SettingsTest, ProxySettingsRoundTripAndConfigureTheClient) {
     EXPECT_EQ(client.proxy().kind, c.kind) << c.settings.accessType;
   }
   EXPECT_EQ(loadProxySettings(IniFile::parse("[ProxyInfo]\nProxyPort=70000\nAccessType=x\n"), box()).port, 0);
+  ProcessObject<HttpClient>::destroy();
 }
 
 }  // namespace
