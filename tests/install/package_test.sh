@@ -30,8 +30,9 @@ unexpected=$(grep -v -e '^\./usr/bin/ostrel' -e '^\./usr/share/ostrel/' -e '^\./
 
 depends=$(dpkg-deb -f "$deb" Depends)
 # Taken from the programs by dpkg-shlibdeps, versioned; and the run-time pieces named by hand.
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
 for package in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 zlib1g qt6-qpa-plugins fonts-wqy-zenhei; do
-  grep -qE "(^|, )$package( \(|,|$)" <<<"$depends" || fail "$package not in Depends: $depends"
+  grep -qxF -- "$package" <<<"$names" || fail "$package not in Depends: $depends"
 done
 grep -qE "libc6 \(>= [0-9.]+\)" <<<"$depends" || fail "libc6 without a version: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = ostrel ] || fail "package name"
