@@ -92,7 +92,8 @@ void BM_StockByStockOneThread(benchmark::State& state) {
       instance->bind(definition);
       instance->setData(data, 0, static_cast<int>(bars.size()) - 1);
       instance->compute();
-      if (newestSignal(instance->lines().front(), bars.size(), 1)) ++hits;
+      const int line = findScreenLine(instance->lines(), "");
+      if (line >= 0 && newestSignal(instance->lines()[line], bars.size(), 1)) ++hits;
     }
     benchmark::DoNotOptimize(hits);
   }
