@@ -34,7 +34,7 @@ class FakeSource : public SidePanelSource {
   std::vector<MinuteRecord> minutes() override { return minuteList; }
   std::optional<float> volumeRatio() override { return ratio; }
   std::string diagnosisText() override { return diagnosis; }
-  std::vector<SectorEntry> sectors() override { return {}; }
+  std::vector<SectorEntry> sectors() override { return sectorRows; }
 
   QuoteSnapshot& snapshot() { return quoteObject.snapshot; }
   FinanceRecord& finance(std::int32_t reportDate) {
@@ -47,6 +47,7 @@ class FakeSource : public SidePanelSource {
   std::vector<MinuteRecord> minuteList;
   std::optional<float> ratio;
   std::string diagnosis;
+  std::vector<SectorEntry> sectorRows;
 };
 
 // The text calls of the recording, found by their text.
@@ -160,8 +161,11 @@ TEST_F(SidePanelTest, StockQuoteWithoutTradesOrFinance) {
     EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + y)->text, "-");
   }
   // Levels without volume stay blank: only the captions are on their rows.
-  for (const CanvasCall& call : texts(canvas))
-    if (call.rect.top > kColumn.top + 19 && call.rect.top < kColumn.top + 185) EXPECT_EQ(call.align.horizontal, HAlign::Left);
+  for (const CanvasCall& call : texts(canvas)) {
+    if (call.rect.top > kColumn.top + 19 && call.rect.top < kColumn.top + 185) {
+      EXPECT_EQ(call.align.horizontal, HAlign::Left);
+    }
+  }
 }
 
 TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
@@ -307,7 +311,22 @@ TEST_F(SidePanelTest, SectorRowsKeepSixteenLongEnoughEntries) {
   EXPECT_EQ(rows[15].blockId, 0x1000010);
   EXPECT_TRUE(sectorEntries(index, kIndex).empty());
 
-  EXPECT_EQ(sectorListRect(kColumn, kStock), (Rect{kColumn.left + 1, kColumn.top + 325 + 26, kColumn.right - 1, kColumn.bottom - 1}));
+  const Rect list{kColumn.left + 1, kColumn.top + 325 + 26, kColumn.right - 1, kColumn.bottom - 1};
+  EXPECT_EQ(sectorListRect(kColumn, kStock), list);
+
+  // The panel paints the rows where the list widget lies, the first one selected.
+  FakeSource source(kStock);
+  source.sectorRows = rows;
+  drawSidePanel(canvas, kColumn, SidePanelKind::Sectors, source);
+  EXPECT_TRUE(findText(canvas, "所属板块"));
+  const CanvasCall* first = findText(canvas, " 行业-板块1");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->rect.top, list.top);
+  EXPECT_EQ(findText(canvas, "11")->color, (Color{0, 255, 255}));
+  auto fills = canvas.callsOf(Kind::FillRect);
+  EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [&](const CanvasCall& c) {
+    return c.color == Color{80, 80, 80} && c.rect.top == list.top;
+  }));
 }
 
 TEST_F(SidePanelTest, SideTabsLeaveBoardAndFinanceOutForAnIndex) {
