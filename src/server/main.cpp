@@ -13,6 +13,8 @@
 #include "server/formulas/FormulaHandler.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
+#include "server/web/WebCommandLine.h"
+#include "server/web/WebEndpoints.h"
 
 namespace {
 
@@ -45,7 +47,10 @@ int main(int argc, char** argv) {
   app.add_flag("--demo", demo, "generate a demo market into the data directory when it holds none");
   app.add_option("--stocks", demoOptions.stocks, "number of stocks of the demo market")->check(CLI::Range(10, 8000));
   app.add_option("--seed", demoOptions.seed, "seed of the demo market (the same seed gives the same files)");
+  ostrel::WebCommandLine web;
+  ostrel::addWebOptions(app, web);
   CLI11_PARSE(app, argc, argv);
+  if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
 
   if (demo) {
     demoOptions.now = now;
@@ -57,6 +62,10 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "ostrel-server: demo market ready in %s (%.2f s)\n", dataDir.c_str(), seconds);
+    if (!ostrel::ensureDemoAccount(dataDir, &error)) {
+      std::fprintf(stderr, "ostrel-server: cannot make the demo account: %s\n", error.c_str());
+      return 1;
+    }
   }
 
   // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
@@ -71,7 +80,8 @@ int main(int argc, char** argv) {
 
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
-  ostrel::installDataHandlers(server, dataDir, now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock());
+  const ostrel::ServerClock clock = now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock();
+  ostrel::installDataHandlers(server, dataDir, clock);
   if (noFormulas) std::fprintf(stderr, "ostrel-server: started without formulas (--no-formulas)\n");
   else if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
@@ -80,8 +90,19 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "ostrel-server: quote protocol on %s:%u, data in %s\n", bindAddress.c_str(),
                static_cast<unsigned>(server.port()), dataDir.c_str());
+  ostrel::WebRegistry webEndpoints;
+  ostrel::installWebEndpoints(webEndpoints,
+                              std::make_shared<ostrel::WebContext>(ostrel::webSettings(web, dataDir, bindAddress, clock)));
+  ostrel::WebServer webServer(std::move(webEndpoints));
+  if (std::string error; !webServer.start(ostrel::webServerOptions(web, bindAddress, verbose), &error)) {
+    std::fprintf(stderr, "ostrel-server: web service: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "ostrel-server: web service on %s://%s:%u/\n", webServer.tls() ? "https" : "http",
+               bindAddress.c_str(), static_cast<unsigned>(webServer.port()));
 
   while (!stopSignal) sigsuspend(&previous);
+  webServer.stop();
   server.stop();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/Login.h"
 #include "server/handlers/ServerClock.h"
 #include "server/web/AccountStore.h"
 #include "server/web/LoginThrottle.h"
@@ -18,7 +19,7 @@ struct WebSettings {
   ServerClock clock = systemClock();
   // The newest client version the service offers; the client updates itself when it is
   // above its own. Defaults to the version of this tree's client, so nothing is offered.
-  std::uint32_t latestVersion = 20120522;
+  std::int64_t latestVersion = kProgramVersion;
   // This server's own quote server in the server list: its name and dotted IPv4 address.
   // An empty or 0.0.0.0 address is replaced by the address the request reached us at.
   std::string quoteServerName = "Ostrel行情服务器";

@@ -1,0 +1,76 @@
+#include "server/web/WebCommandLine.h"
+
+#include <cstdio>
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kDemoUser = "demo";
+constexpr const char* kDemoPassword = "demo";
+
+}  // namespace
+
+void addWebOptions(CLI::App& app, WebCommandLine& options) {
+  app.add_option("--web-port", options.port, "TCP port of the web service (login, server list, ...)")
+      ->check(CLI::Range(0, 65535));
+  auto* cert = app.add_option("--tls-cert", options.tlsCertFile, "PEM certificate: serve the web side over HTTPS")
+                   ->check(CLI::ExistingFile);
+  auto* key = app.add_option("--tls-key", options.tlsKeyFile, "PEM private key of --tls-cert")->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
+  auto* user = app.add_option("--add-user", options.addUser,
+                              "add the web account NAME (or give it a new password), then exit");
+  auto* passwordFile = app.add_option("--password-file", options.passwordFile,
+                                      "file holding the password of --add-user (one line)")
+                           ->check(CLI::ExistingFile);
+  user->needs(passwordFile);
+  passwordFile->needs(user);
+  app.add_option("--latest-version", options.latestVersion,
+                 "newest client version the login offers (the client updates when it is newer than its own)");
+  app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
+  app.add_option("--other-server", options.otherQuoteServers,
+                 "a further quote server for the list, as NAME,ADDRESS (repeatable)");
+}
+
+std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir) {
+  if (options.addUser.empty()) return std::nullopt;
+  std::string error;
+  const auto password = readPasswordFile(options.passwordFile, &error);
+  AccountStore accounts(AccountStore::pathIn(dataDir));
+  if (!password || !accounts.setPassword(options.addUser, *password, &error)) {
+    std::fprintf(stderr, "ostrel-server: cannot add the account %s: %s\n", options.addUser.c_str(), error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "ostrel-server: account %s saved in %s\n", options.addUser.c_str(),
+               AccountStore::pathIn(dataDir).c_str());
+  return 0;
+}
+
+bool ensureDemoAccount(const std::string& dataDir, std::string* error) {
+  AccountStore accounts(AccountStore::pathIn(dataDir));
+  return accounts.has(kDemoUser) || accounts.setPassword(kDemoUser, kDemoPassword, error);
+}
+
+WebSettings webSettings(const WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,
+                        ServerClock clock) {
+  WebSettings settings;
+  settings.dataDir = dataDir;
+  settings.clock = std::move(clock);
+  settings.latestVersion = options.latestVersion;
+  settings.quoteServerName = options.quoteServerName;
+  settings.quoteServerAddress = bindAddress;
+  settings.otherQuoteServers = options.otherQuoteServers;
+  return settings;
+}
+
+WebServerOptions webServerOptions(const WebCommandLine& options, const std::string& bindAddress, bool verbose) {
+  WebServerOptions server;
+  server.port = static_cast<std::uint16_t>(options.port);
+  server.bindAddress = bindAddress;
+  server.tlsCertFile = options.tlsCertFile;
+  server.tlsKeyFile = options.tlsKeyFile;
+  server.verbose = verbose;
+  return server;
+}
+
+}  // namespace ostrel

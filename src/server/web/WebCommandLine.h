@@ -1,0 +1,39 @@
+#pragma once
+// The options of ostrel-server that concern its web side, and the account commands
+// they drive.
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/web/WebContext.h"
+#include "server/web/WebServer.h"
+
+namespace ostrel {
+
+struct WebCommandLine {
+  int port = 8080;
+  std::string tlsCertFile, tlsKeyFile;
+  std::string addUser, passwordFile;
+  std::int64_t latestVersion = kProgramVersion;
+  std::string quoteServerName = WebSettings{}.quoteServerName;
+  std::vector<std::string> otherQuoteServers;
+};
+
+void addWebOptions(CLI::App& app, WebCommandLine& options);
+
+// With --add-user: adds or replaces that account in the data directory and gives the exit
+// code (the server does not start). Nothing otherwise.
+std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir);
+
+// The demo account "demo" with the password "demo", made when the data directory has
+// none of that name (an existing password is kept).
+bool ensureDemoAccount(const std::string& dataDir, std::string* error = nullptr);
+
+WebSettings webSettings(const WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,
+                        ServerClock clock);
+WebServerOptions webServerOptions(const WebCommandLine& options, const std::string& bindAddress, bool verbose);
+
+}  // namespace ostrel
