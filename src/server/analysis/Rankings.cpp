@@ -1,0 +1,200 @@
+#include "server/analysis/Rankings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "market/MarketTime.h"
+#include "market/QuoteObject.h"
+
+namespace ostrel {
+namespace {
+
+constexpr std::size_t kCodeOffset = 6;
+constexpr std::size_t kCodeSize = 10;
+constexpr std::size_t kNameOffset = 16;
+constexpr std::size_t kNameSize = 32;
+constexpr std::size_t kFieldsOffset = 48;
+constexpr int kVolumeRatioDays = 5;
+constexpr double kThousandths = 1000.0;
+constexpr std::int16_t kTop = 1;
+constexpr std::int16_t kBottom = -1;
+
+struct ListType {
+  int type;
+  std::size_t size;
+};
+constexpr ListType kListTypes[] = {{1, 60}, {3, 62}, {5, 54}, {7, 58}, {9, 58}, {11, 58}};
+
+template <class T>
+void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
+  std::memcpy(out.data() + at, &value, sizeof value);
+}
+
+// A candidate of a list: its measure, the values the record carries and the stock.
+struct Entry {
+  const MarketStock* stock;
+  double measure;
+  PriceRun run;
+  float ratio = 0;
+};
+
+// The record head: id, market letters, code and name (both NUL-terminated).
+std::vector<std::uint8_t> recordHead(const MarketStock& stock, std::size_t size) {
+  std::vector<std::uint8_t> record(size, 0);
+  put<std::uint32_t>(record, 0, stock.id);
+  put<std::uint16_t>(record, 4, marketLetters(stock.id));
+  const std::string code = codeText(stock.id);
+  std::memcpy(record.data() + kCodeOffset, code.data(), std::min(code.size(), kCodeSize - 1));
+  std::memcpy(record.data() + kNameOffset, stock.name.data(), std::min(stock.name.size(), kNameSize - 1));
+  return record;
+}
+
+std::uint32_t thousandths(float v) { return static_cast<std::uint32_t>(std::lround(std::max(0.0f, v) * kThousandths)); }
+
+void appendRecord(std::vector<std::uint8_t>& out, int type, std::size_t size, const Entry& e, std::int16_t direction) {
+  std::vector<std::uint8_t> r = recordHead(*e.stock, size);
+  const QuoteTableRow q = e.stock->quote.value_or(QuoteTableRow{});
+  switch (type) {
+    case 1:
+      put<std::uint16_t>(r, 48, static_cast<std::uint16_t>(e.run.days));
+      put<std::uint32_t>(r, 50, thousandths(e.run.last));
+      put<std::int32_t>(r, 54, static_cast<std::int32_t>(std::lround(e.run.change * kThousandths)));
+      put<std::int16_t>(r, 58, direction);
+      break;
+    case 3:
+      put<float>(r, 48, q.last);
+      put<float>(r, 52, q.volume);
+      put<float>(r, 56, static_cast<float>(e.measure));
+      put<std::int16_t>(r, 60, direction);
+      break;
+    case 5:
+      put<float>(r, 48, q.last);
+      put<std::int16_t>(r, 52, direction);
+      break;
+    case 7:
+    case 9:
+      put<float>(r, 48, q.last);
+      put<float>(r, 52, type == 7 ? q.volume : q.amount);
+      put<std::int16_t>(r, 56, direction);
+      break;
+    case 11:
+      put<float>(r, 48, e.ratio);
+      put<float>(r, 52, q.last);
+      put<std::int16_t>(r, 56, direction);
+      break;
+    default:
+      return;
+  }
+  out.insert(out.end(), r.begin(), r.end());
+}
+
+bool traded(const MarketStock& s) { return s.quote && s.quote->last > 0 && s.quote->volume > 0; }
+
+// The measure of a traded stock for the list, or nothing when it has none.
+std::optional<double> measureOf(int type, const MarketStock& s, Entry& e) {
+  if (!traded(s)) return std::nullopt;
+  const QuoteTableRow& q = *s.quote;
+  switch (type) {
+    case 3:
+      if (!(q.previousClose > 0)) return std::nullopt;
+      return (static_cast<double>(q.last) - q.previousClose) / q.previousClose * 100.0;
+    case 5: return q.last;
+    case 7: return q.volume;
+    case 9: return q.amount;
+    case 11: {
+      QuoteSnapshot snapshot{};
+      snapshot.time = q.time;
+      snapshot.volume = q.volume;
+      const auto ratio = volumeRatio(snapshot, s.daily, kVolumeRatioDays);
+      if (!ratio) return std::nullopt;
+      e.ratio = *ratio;
+      return *ratio;
+    }
+    default: return std::nullopt;
+  }
+}
+
+// Largest first; equal measures in stock-id order, so a list is the same at every request.
+void sortDescending(std::vector<Entry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.measure != b.measure ? a.measure > b.measure : a.stock->id < b.stock->id;
+  });
+}
+void sortAscending(std::vector<Entry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.measure != b.measure ? a.measure < b.measure : a.stock->id < b.stock->id;
+  });
+}
+
+void appendFirst(std::vector<std::uint8_t>& out, int type, std::size_t size, const std::vector<Entry>& entries,
+                 std::int16_t direction) {
+  for (std::size_t i = 0; i < entries.size() && i < kRankingListLength; ++i)
+    appendRecord(out, type, size, entries[i], direction);
+}
+
+}  // namespace
+
+std::size_t rankingRecordSize(int type) {
+  for (const ListType& t : kListTypes)
+    if (t.type == type) return t.size;
+  return 0;
+}
+
+PriceRun priceRun(const MarketStock& stock) {
+  std::vector<float> closes;
+  closes.reserve(stock.daily.size() + 1);
+  for (const KBar& bar : stock.daily) closes.push_back(bar.close);
+  if (stock.quote && stock.quote->last > 0 && stock.quote->volume > 0 &&
+      (stock.daily.empty() || dateKey(stock.quote->time) > dateKey(stock.daily.back().time)))
+    closes.push_back(stock.quote->last);
+  PriceRun run;
+  if (closes.size() < 2) return run;
+  const std::size_t n = closes.size();
+  run.last = closes.back();
+  run.rising = closes[n - 1] > closes[n - 2];
+  const bool falling = closes[n - 1] < closes[n - 2];
+  if (!run.rising && !falling) return run;
+  std::size_t i = n - 1;
+  while (i > 0 && (run.rising ? closes[i] > closes[i - 1] : closes[i] < closes[i - 1])) --i;
+  run.days = static_cast<int>(n - 1 - i);
+  run.change = closes.back() - closes[i];
+  return run;
+}
+
+std::optional<std::vector<std::uint8_t>> rankingRecords(int type, const MarketSnapshot& market) {
+  const std::size_t size = rankingRecordSize(type);
+  if (size == 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  if (type == 1) {
+    std::vector<Entry> rising, falling;
+    for (const MarketStock& s : market.stocks) {
+      const PriceRun run = priceRun(s);
+      if (run.days == 0) continue;
+      // Longer runs first; among equal runs the larger move.
+      const double measure = run.days * 1e6 + std::fabs(run.change / std::max(run.last - run.change, 0.01f)) * 1e3;
+      (run.rising ? rising : falling).push_back(Entry{&s, measure, run});
+    }
+    sortDescending(rising);
+    sortDescending(falling);
+    appendFirst(out, type, size, rising, kTop);
+    appendFirst(out, type, size, falling, kBottom);
+    return out;
+  }
+  std::vector<Entry> entries;
+  for (const MarketStock& s : market.stocks) {
+    Entry e{&s, 0, {}};
+    if (auto m = measureOf(type, s, e)) {
+      e.measure = *m;
+      entries.push_back(e);
+    }
+  }
+  sortDescending(entries);
+  appendFirst(out, type, size, entries, kTop);
+  sortAscending(entries);
+  appendFirst(out, type, size, entries, kBottom);
+  return out;
+}
+
+}  // namespace ostrel

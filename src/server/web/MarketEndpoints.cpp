@@ -1,0 +1,14 @@
+#include "server/web/MarketEndpoints.h"
+
+namespace ostrel {
+
+void installMarketEndpoints(WebRegistry& registry, const std::string& dataDir, ServerClock clock,
+                            const std::string& formulaDir) {
+  auto analysis = std::make_shared<MarketAnalysis>(dataDir, std::move(clock), formulaDir);
+  addRankingEndpoint(registry, analysis);
+  addControlRankingEndpoints(registry, analysis);
+  addStockPoolEndpoints(registry, analysis);
+  addStockTrendEndpoint(registry, analysis);
+}
+
+}  // namespace ostrel
