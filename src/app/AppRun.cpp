@@ -8,15 +8,17 @@
 #include <memory>
 
 #include "app/KLineWindow.h"
-#include "app/StartupDialog.h"
+#include "app/LoginDialog.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "market/DataPaths.h"
 #include "market/GapAdjustSettings.h"
 #include "market/MarketDataStore.h"
 #include "market/SkinDirectory.h"
+#include "net/HttpClient.h"
 #include "net/QuoteService.h"
 #include "net/StartupSync.h"
+#include "platform/AppFolders.h"
 #include "platform/ProcessObjects.h"
 #include "platform/SessionValues.h"
 #include "platform/qt/ImageCache.h"
@@ -36,6 +38,7 @@ std::string contentBase() {
 bool prepareSession(const AppOptions& options) {
   if (!options.dataDir.empty()) setDataRoot(options.dataDir);
   if (!options.host.empty()) setQuoteServerHost(options.host);
+  if (!options.web.empty()) setWebBaseUrl(options.web.back() == '/' ? options.web : options.web + "/");
   // A folder that exists but is not ours to write fails here, not at the first save.
   return ensureDataDirectories() && access(dataRoot().c_str(), W_OK | X_OK) == 0;
 }
@@ -64,7 +67,15 @@ int runApp(const AppOptions& options, QApplication& app) {
 
   int result = 0;
   std::unique_ptr<StartupThread> background;
-  if (runStartup(quotePortsOf(options), background) == StartupOutcome::Ready) {
+  // The session begins with the login window, which runs the synchronisation after a good login.
+  HttpClient http(true);
+  LoginServices login;
+  login.runIniPath = options.config.empty() ? runIniPath() : options.config;
+  login.webBase = webBaseUrl();
+  login.http = &http;
+  login.ports = quotePortsOf(options);
+  login.quoteHost = options.host;
+  if (runLogin(login, background) == StartupOutcome::Ready) {
     KLineServices services;
     services.engine = &engine;
     services.library = library;

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   cli.add_option("--host", options.host, "quote server IPv4 address");
   cli.add_option("--port", options.port, "quote server port (default: probe 443, 22, 50002)")
       ->check(CLI::Range(1, 65535));
+  cli.add_option("--config", options.config, "run.ini to use (default: next to the program, or ~/.config/ostrel/run.ini)");
+  cli.add_option("--web", options.web, "base address of the web service (default: http://127.0.0.1:8080/)");
   cli.add_option(ostrel::kFormulaKeyFileOption, formulaKeyFile, ostrel::kFormulaKeyFileHelp);
   // Qt takes its own options (-platform and the like) from what CLI11 leaves.
   cli.allow_extras();

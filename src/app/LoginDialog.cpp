@@ -1,0 +1,227 @@
+#include "app/LoginDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/ProxyDialog.h"
+#include "market/MarketDataStore.h"
+#include "net/FirstRunNotice.h"
+#include "net/Login.h"
+#include "net/LoginSettings.h"
+#include "net/ProxySettings.h"
+#include "net/QuoteService.h"
+#include "platform/SessionValues.h"
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kTitle = "提示";
+constexpr const char* kSignUpPath = "user/index.php";
+constexpr const char* kRecoverPath = "user/userlogin.php";
+constexpr const char* kChatPath = "user/chat.php";
+constexpr const char* kNewVersionText = "发现新版本....";
+constexpr const char* kStartupFailureText = "下载或加载数据失败，是否退出程序";
+constexpr const char* kLiveServerSection = "LiveServer";
+constexpr const char* kDefaultServerKey = "default";
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QLabel* hyperlink(const char* caption, const std::string& url, QWidget* parent) {
+  auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromStdString(url).toHtmlEscaped(),
+                                                                         text(caption)),
+                           parent);
+  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  label->setOpenExternalLinks(false);
+  return label;
+}
+
+}  // namespace
+
+LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
+    : StartupDialog(services.ports, parent), services_(std::move(services)), box_(services_.keyFilePath) {
+  if (!services_.notify) {
+    services_.notify = [this](const QString& message) { QMessageBox::information(this, text(kTitle), message); };
+  }
+  if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (services_.chatUrl.empty()) services_.chatUrl = services_.webBase + kChatPath;
+
+  // The controls of the login above the progress of the synchronisation.
+  auto* panel = new QWidget(this);
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(0, 0, 0, 0);
+  user_ = new QLineEdit(panel);
+  password_ = new QLineEdit(panel);
+  password_->setEchoMode(QLineEdit::Password);
+  serverCombo_ = new QComboBox(panel);
+  savePassword_ = new QCheckBox(text("保存用户名和密码"), panel);
+  grid->addWidget(new QLabel(text("用户名:"), panel), 0, 0);
+  grid->addWidget(user_, 0, 1);
+  grid->addWidget(new QLabel(text("密  码:"), panel), 1, 0);
+  grid->addWidget(password_, 1, 1);
+  grid->addWidget(new QLabel(text("服务器:"), panel), 2, 0);
+  grid->addWidget(serverCombo_, 2, 1);
+  grid->addWidget(savePassword_, 3, 1);
+
+  signUp_ = hyperlink("免费注册", services_.webBase + kSignUpPath, panel);
+  recover_ = hyperlink("取回密码", services_.webBase + kRecoverPath, panel);
+  chat_ = hyperlink("在线咨询", services_.chatUrl, panel);
+  auto* links = new QHBoxLayout;
+  for (QLabel* link : {signUp_, recover_, chat_}) {
+    links->addWidget(link);
+    connect(link, &QLabel::linkActivated, this, [this](const QString& url) { services_.openUrl(QUrl(url)); });
+  }
+  links->addStretch();
+  grid->addLayout(links, 4, 0, 1, 2);
+
+  login_ = new QPushButton(text("登录"), panel);
+  quit_ = new QPushButton(text("取消"), panel);
+  network_ = new QPushButton(text("网络设置"), panel);
+  login_->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(network_);
+  buttons->addStretch();
+  buttons->addWidget(login_);
+  buttons->addWidget(quit_);
+  grid->addLayout(buttons, 5, 0, 1, 2);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, panel);
+  cancelButton()->hide();
+
+  connect(login_, &QPushButton::clicked, this, &LoginDialog::login);
+  connect(quit_, &QPushButton::clicked, this, &LoginDialog::reject);
+  connect(network_, &QPushButton::clicked, this, &LoginDialog::editProxy);
+
+  // The dialog start. The web requests block this thread as the login itself does; the
+  // HTTP client's time-outs bound them.
+  IniFile runIni = loadRunIni();
+  const SavedCredentials saved = loadCredentials(runIni, box_);
+  if (!saved.userName.empty()) user_->setText(QString::fromStdString(saved.userName));
+  if (!saved.password.empty()) password_->setText(QString::fromStdString(saved.password));
+  savePassword_->setChecked(saved.savePassword);
+  if (services_.http) {
+    sendFirstRunNotice(*services_.http, services_.webBase, runIni);
+    refreshServerList(*services_.http, services_.webBase, runIni);
+  }
+  servers_ = readServerList(runIni);
+  choosePreselectedServer(servers_, runIni, services_.probe);
+  saveRunIni(runIni);
+  for (const LiveServer& server : servers_) serverCombo_->addItem(QString::fromStdString(server.name));
+  serverCombo_->setCurrentIndex(0);
+  (user_->text().isEmpty() ? user_ : password_)->setFocus();
+}
+
+IniFile LoginDialog::loadRunIni() const {
+  auto runIni = IniFile::load(services_.runIniPath);
+  if (!runIni) std::fprintf(stderr, "ostrel: cannot read %s\n", services_.runIniPath.c_str());
+  return runIni.value_or(IniFile());
+}
+
+void LoginDialog::saveRunIni(const IniFile& runIni) const {
+  if (!runIni.save(services_.runIniPath)) std::fprintf(stderr, "ostrel: cannot write %s\n", services_.runIniPath.c_str());
+}
+
+void LoginDialog::setButtonsEnabled(bool enabled) {
+  for (QPushButton* b : {login_, quit_, network_}) b->setEnabled(enabled);
+}
+
+void LoginDialog::tell(const QString& message) const { services_.notify(message); }
+
+void LoginDialog::login() {
+  const std::string user = user_->text().toStdString();
+  const std::string password = password_->text().toStdString();
+  if (user.empty() || password.empty()) {
+    tell(text(kEmptyCredentialsText));
+    return;
+  }
+  setButtonsEnabled(false);
+  const bool savePassword = savePassword_->isChecked();
+
+  IniFile runIni = loadRunIni();
+  LoginResult result;
+  if (services_.http) {
+    applyProxySettings(loadProxySettings(runIni, box_), *services_.http);
+    result = requestLogin(*services_.http, services_.webBase, user, password);
+  } else {
+    result.reply.failureText = kLoginFailedText;
+  }
+  const LoginReply& reply = result.reply;
+  if (reply.succeeded) {
+    applyLoginSession(reply, user);
+    newVersion_ = reply.newVersion;
+    if (!saveCredentials(runIni, box_, user, password, savePassword)) {
+      std::fprintf(stderr, "ostrel: cannot protect the saved credentials with %s\n", box_.keyFilePath().c_str());
+    }
+  }
+  const int chosen = serverCombo_->currentIndex();
+  if (chosen >= 0 && static_cast<std::size_t>(chosen) < servers_.size()) {
+    setQuoteServerHost(servers_[chosen].address);
+    runIni.setValue(kLiveServerSection, kDefaultServerKey, formatServerEntry(servers_[chosen]));
+  }
+  if (!services_.quoteHost.empty()) setQuoteServerHost(services_.quoteHost);
+  saveRunIni(runIni);
+
+  if (!reply.succeeded) {
+    tell(QString::fromStdString(reply.failureText));
+    setButtonsEnabled(true);
+    return;
+  }
+  if (newVersion_) {
+    // The update itself is not part of this program yet: the news is all the login shows,
+    // and the buttons stay disabled as after an update, so the window can only be closed.
+    postStep(progress(), kNewVersionText, shortText().toStdString());
+    return;
+  }
+  synchronising_ = true;
+  begin();
+}
+
+void LoginDialog::editProxy() {
+  IniFile runIni = loadRunIni();
+  ProxyDialog dialog(loadProxySettings(runIni, box_), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!saveProxySettings(runIni, box_, dialog.settings())) {
+    std::fprintf(stderr, "ostrel: cannot protect the proxy password with %s\n", box_.keyFilePath().c_str());
+    return;
+  }
+  saveRunIni(runIni);
+}
+
+void LoginDialog::reject() {
+  IniFile runIni = loadRunIni();
+  saveSavePasswordFlag(runIni, savePassword_->isChecked());
+  saveRunIni(runIni);
+  StartupDialog::reject();
+}
+
+StartupOutcome runLogin(const LoginServices& services, std::unique_ptr<StartupThread>& thread) {
+  for (;;) {
+    LoginDialog dialog(services);
+    dialog.show();
+    dialog.exec();
+    if (dialog.succeeded()) {
+      thread = dialog.takeThread();
+      return StartupOutcome::Ready;
+    }
+    const bool cancelled = dialog.cancelRequested();
+    std::unique_ptr<StartupThread> finished = dialog.takeThread();
+    stopStartupThread(finished);
+    // Cancelled, or closed without a login or after the new-version news.
+    if (cancelled || !dialog.synchronising()) return StartupOutcome::Quit;
+    const auto answer = QMessageBox::question(nullptr, text(kTitle), text(kStartupFailureText),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::No) return StartupOutcome::Quit;
+    QuoteService::destroy();
+    MarketDataStore::destroy();
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,100 @@
+#pragma once
+// The login window, the first window of every session: the user picks a quote server,
+// enters name and password, may save them and may edit the proxy. A good login sets the
+// session values (serviceNow, the user name, the quote-server host) and then runs the
+// start-up synchronisation below the login controls; the window ends accepted once the
+// local database is usable.
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/StartupDialog.h"
+#include "net/HttpClient.h"
+#include "net/ServerList.h"
+#include "platform/IniFile.h"
+#include "platform/SecretBox.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace ostrel {
+
+struct LoginServices {
+  std::string runIniPath;  // the run.ini the dialog reads and writes
+  std::string webBase;     // base address of the web service, ending with "/"
+  std::string chatUrl;     // "在线咨询"; empty: the service's chat page below webBase
+  std::string keyFilePath = SecretBox::defaultKeyPath();  // protects the saved secrets
+  HttpClient* http = nullptr;  // the process-wide client the login and its proxy use
+  ServerProbe probe = quoteServerProbe();  // latency of a quote server, -1 unreachable
+  std::vector<std::uint16_t> ports;  // quote-server ports the synchronisation tries
+  // Set (ostrel --host): the session uses this quote server whichever entry is chosen.
+  std::string quoteHost;
+  // A message box titled "提示" (tests record the text instead).
+  std::function<void(const QString& text)> notify;
+  // Opens a page in the system browser.
+  std::function<void(const QUrl& url)> openUrl;
+};
+
+class LoginDialog : public StartupDialog {
+ public:
+  // Runs the dialog start: saved credentials, the first-run notice, the server-list
+  // refresh, the server list and its preselected entry.
+  explicit LoginDialog(LoginServices services, QWidget* parent = nullptr);
+
+  // Set by a good login whose reply offers a version newer than this program.
+  bool newVersion() const { return newVersion_; }
+  // True once a good login has started the synchronisation.
+  bool synchronising() const { return synchronising_; }
+  const std::vector<LiveServer>& servers() const { return servers_; }
+
+  QLineEdit* userEdit() const { return user_; }
+  QLineEdit* passwordEdit() const { return password_; }
+  QComboBox* serverCombo() const { return serverCombo_; }
+  QCheckBox* savePasswordCheck() const { return savePassword_; }
+  QPushButton* loginButton() const { return login_; }
+  QPushButton* quitButton() const { return quit_; }
+  QPushButton* networkButton() const { return network_; }
+  QLabel* signUpLink() const { return signUp_; }
+  QLabel* recoverLink() const { return recover_; }
+  QLabel* chatLink() const { return chat_; }
+
+  // "登录": the login request, then the synchronisation or the failure message.
+  void login();
+  // "网络设置": the proxy dialog, saved to run.ini when confirmed.
+  void editProxy();
+
+ protected:
+  // Cancel, Esc and the close box save the state of "保存用户名和密码" first.
+  void reject() override;
+
+ private:
+  IniFile loadRunIni() const;
+  void saveRunIni(const IniFile& runIni) const;
+  void setButtonsEnabled(bool enabled);
+  void tell(const QString& text) const;
+
+  LoginServices services_;
+  SecretBox box_;
+  std::vector<LiveServer> servers_;
+  bool newVersion_ = false;
+  bool synchronising_ = false;
+  QLineEdit *user_, *password_;
+  QComboBox* serverCombo_;
+  QCheckBox* savePassword_;
+  QPushButton *login_, *quit_, *network_;
+  QLabel *signUp_, *recover_, *chat_;
+};
+
+// The login window until the database is usable or the user gives up. A start-up that
+// fails asks "下载或加载数据失败，是否退出程序": Yes quits, No shows the login window again
+// with a fresh store and quote service. On Ready, thread holds the thread that goes on
+// with the background downloads.
+StartupOutcome runLogin(const LoginServices& services, std::unique_ptr<StartupThread>& thread);
+
+}  // namespace ostrel

@@ -1,0 +1,316 @@
+// The login window against the reference server's web side and a demo quote server on
+// loopback: the dialog start with its server list, good and failed logins, the new-version
+// reply, the hyperlinks, and the proxy dialog's enabling rules and saving.
+#include "app/LoginDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "ClientTest.h"
+#include "app/ProxyDialog.h"
+#include "net/LoginSettings.h"
+#include "net/ProxySettings.h"
+#include "server/web/WebEndpoints.h"
+#include "server/web/WebServer.h"
+
+namespace ostrel {
+namespace {
+
+class LoginDialogTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return;
+    setServiceNow(0);
+    setUserName("");
+    startWeb(kProgramVersion);
+  }
+  void TearDown() override {
+    web_.reset();
+    ClientTest::TearDown();
+  }
+
+  void startWeb(std::int64_t latestVersion) {
+    web_.reset();
+    WebSettings settings;
+    settings.dataDir = serverDir_;
+    settings.clock = fixedClock(now_);
+    settings.latestVersion = latestVersion;
+    settings.quoteServerAddress = "127.0.0.1";
+    auto context = std::make_shared<WebContext>(settings, HashCost::Minimum);
+    ASSERT_TRUE(context->accounts.setPassword("demo", "demo"));
+    WebRegistry registry;
+    installWebEndpoints(registry, context);
+    web_ = std::make_unique<WebServer>(registry);
+    WebServerOptions options;
+    options.port = 0;
+    ASSERT_TRUE(web_->start(options));
+  }
+
+  LoginServices services() {
+    LoginServices s;
+    s.runIniPath = (root_ / "run.ini").string();
+    s.keyFilePath = (root_ / "secret.key").string();
+    s.webBase = "http://127.0.0.1:" + std::to_string(web_->port()) + "/";
+    s.chatUrl = "https://chat.example/";
+    s.http = &http_;
+    s.probe = [this](const std::string& address) {
+      probed_.push_back(address);
+      const auto found = latency_.find(address);
+      return found == latency_.end() ? -1 : found->second;
+    };
+    s.ports = {server_->port()};
+    s.notify = [this](const QString& text) { told_ << text; };
+    s.openUrl = [this](const QUrl& url) { opened_ << url.toString(); };
+    return s;
+  }
+  IniFile runIni() const { return IniFile::load((root_ / "run.ini").string()).value_or(IniFile()); }
+  void writeRunIni(const IniFile& ini) const { ASSERT_TRUE(ini.save((root_ / "run.ini").string())); }
+  SecretBox box() const { return SecretBox((root_ / "secret.key").string()); }
+
+  static QStringList comboItems(const LoginDialog& dialog) {
+    QStringList items;
+    for (int i = 0; i < dialog.serverCombo()->count(); ++i) items << dialog.serverCombo()->itemText(i);
+    return items;
+  }
+  // Clicks "登录" once the dialog's loop runs and returns how the dialog ended.
+  static int loginAndRun(LoginDialog& dialog, const QString& user, const QString& password) {
+    dialog.userEdit()->setText(user);
+    dialog.passwordEdit()->setText(password);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.loginButton()->click(); });
+    return dialog.exec();
+  }
+
+  HttpClient http_{true};
+  std::unique_ptr<WebServer> web_;
+  std::map<std::string, int> latency_;
+  std::vector<std::string> probed_;
+  QStringList told_, opened_;
+};
+
+TEST_F(LoginDialogTest, StartFillsSavedCredentialsAndTheRefreshedServerList) {
+  IniFile ini;
+  ASSERT_TRUE(saveCredentials(ini, box(), "张三", "secret", true));
+  ini.removeKey("Global", "SavePassWd");  // missing: the box is checked
+  ini.setValue("LiveServer", "0", "旧服务器,10.0.0.1");
+  ini.setValue("LiveServer", "1", "北方电信,10.0.0.2");
+  ini.setValue("LiveServer", "2", "no comma");
+  writeRunIni(ini);
+  latency_ = {{"127.0.0.1", 30}, {"10.0.0.2", 5}};
+
+  LoginDialog dialog(services());
+  EXPECT_EQ(dialog.userEdit()->text(), QString::fromUtf8("张三"));
+  EXPECT_EQ(dialog.passwordEdit()->text(), "secret");
+  EXPECT_TRUE(dialog.savePasswordCheck()->isChecked());
+  // Key 0 now comes from the service; the fastest answering server leads the list.
+  EXPECT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("北方电信"), QString::fromUtf8("Ostrel行情服务器"),
+                                             QString::fromUtf8("北方电信")}));
+  EXPECT_EQ(dialog.serverCombo()->currentIndex(), 0);
+  EXPECT_EQ(probed_, (std::vector<std::string>{"127.0.0.1", "10.0.0.2"}));
+  const IniFile saved = runIni();
+  EXPECT_EQ(saved.value("LiveServer", "default", ""), "北方电信,10.0.0.2");
+  EXPECT_EQ(saved.value("LiveServer", "0", ""), "Ostrel行情服务器,127.0.0.1");
+  EXPECT_EQ(saved.value("Global", "InstallFlag", ""), "20120522");
+}
+
+TEST_F(LoginDialogTest, AStoredDefaultLeadsWithoutProbingAndSavePassWdFalseClearsTheBox) {
+  IniFile ini;
+  ini.setValue("Global", "SavePassWd", "false");
+  ini.setValue("LiveServer", "default", "上次,10.9.9.9");
+  writeRunIni(ini);
+  LoginDialog dialog(services());
+  EXPECT_FALSE(dialog.savePasswordCheck()->isChecked());
+  EXPECT_TRUE(probed_.empty());
+  EXPECT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("上次"), QString::fromUtf8("Ostrel行情服务器")}));
+  EXPECT_TRUE(dialog.userEdit()->text().isEmpty());
+}
+
+TEST_F(LoginDialogTest, AGoodLoginSetsTheSessionSavesTheCredentialsAndSynchronises) {
+  LoginDialog dialog(services());
+  ASSERT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("Ostrel行情服务器")}));
+  setQuoteServerHost("10.1.1.1");
+  EXPECT_EQ(loginAndRun(dialog, "demo", "demo"), QDialog::Accepted);
+  EXPECT_TRUE(told_.isEmpty()) << told_.join("|").toStdString();
+  EXPECT_TRUE(dialog.succeeded());
+  EXPECT_EQ(dialog.progress(), 100);
+  EXPECT_FALSE(dialog.newVersion());
+  EXPECT_EQ(serviceNow(), now_);
+  EXPECT_EQ(userName(), "demo");
+  EXPECT_EQ(quoteServerHost(), "127.0.0.1");
+  startup_ = dialog.takeThread();
+
+  const IniFile saved = runIni();
+  EXPECT_EQ(saved.text().find("=demo"), std::string::npos) << saved.text();  // nothing in the clear
+  const SavedCredentials credentials = loadCredentials(saved, box());
+  EXPECT_EQ(credentials.userName, "demo");
+  EXPECT_EQ(credentials.password, "demo");
+  EXPECT_EQ(saved.value("Global", "SavePassWd", ""), "true");
+  EXPECT_EQ(saved.value("LiveServer", "default", ""), "Ostrel行情服务器,127.0.0.1");
+}
+
+TEST_F(LoginDialogTest, FailedLoginsTellWhyAndEnableTheButtonsAgain) {
+  LoginDialog dialog(services());
+  dialog.show();
+  const struct {
+    const char *user, *password, *told;
+  } cases[] = {
+      {"", "demo", "用户名或密码不能为空"},
+      {"demo", "", "用户名或密码不能为空"},
+      {"demo", "wrong", "用户名或密码错误"},
+      {"nobody", "demo", "用户名或密码错误"},
+  };
+  for (const auto& c : cases) {
+    told_.clear();
+    dialog.userEdit()->setText(QString::fromUtf8(c.user));
+    dialog.passwordEdit()->setText(QString::fromUtf8(c.password));
+    dialog.loginButton()->click();
+    EXPECT_EQ(told_, QStringList(QString::fromUtf8(c.told))) << c.user << "/" << c.password;
+    for (QPushButton* b : {dialog.loginButton(), dialog.quitButton(), dialog.networkButton()}) {
+      EXPECT_TRUE(b->isEnabled());
+    }
+  }
+  EXPECT_FALSE(dialog.synchronising());
+  EXPECT_EQ(serviceNow(), 0);
+
+  web_.reset();  // no service at all: three tries, then the built-in text
+  told_.clear();
+  dialog.userEdit()->setText("demo");
+  dialog.passwordEdit()->setText("demo");
+  dialog.loginButton()->click();
+  EXPECT_EQ(told_, QStringList(QString::fromUtf8("登陆失败，请重新登录")));
+}
+
+TEST_F(LoginDialogTest, ANewerVersionShowsTheNewsInsteadOfSynchronising) {
+  startWeb(20990101);
+  LoginDialog dialog(services());
+  dialog.savePasswordCheck()->setChecked(false);
+  dialog.userEdit()->setText("demo");
+  dialog.passwordEdit()->setText("demo");
+  dialog.loginButton()->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.newVersion());
+  EXPECT_FALSE(dialog.synchronising());
+  EXPECT_EQ(dialog.longText(), QString::fromUtf8("发现新版本...."));
+  EXPECT_EQ(dialog.progress(), 0);
+  for (QPushButton* b : {dialog.loginButton(), dialog.quitButton(), dialog.networkButton()}) {
+    EXPECT_FALSE(b->isEnabled());
+  }
+  EXPECT_EQ(serviceNow(), now_);
+  // The box was cleared: the name is kept, the password is not.
+  const IniFile saved = runIni();
+  EXPECT_EQ(loadCredentials(saved, box()).userName, "demo");
+  EXPECT_EQ(saved.value("UserInfo", "PassWd", "x"), "");
+  EXPECT_EQ(saved.value("Global", "SavePassWd", ""), "false");
+}
+
+TEST_F(LoginDialogTest, HyperlinksOpenTheServicePagesAndCancelSavesTheBox) {
+  LoginDialog dialog(services());
+  const QRegularExpression href("href=\"([^\"]+)\"");
+  for (QLabel* link : {dialog.signUpLink(), dialog.recoverLink(), dialog.chatLink()}) {
+    emit link->linkActivated(href.match(link->text()).captured(1));
+  }
+  const QString base = QString::fromStdString(services().webBase);
+  EXPECT_EQ(opened_, QStringList({base + "user/index.php", base + "user/userlogin.php", "https://chat.example/"}));
+
+  dialog.savePasswordCheck()->setChecked(false);
+  dialog.show();
+  QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_EQ(runIni().value("Global", "SavePassWd", ""), "false");
+}
+
+TEST(ProxyDialogTest, EnablingFollowsTheAccessChoiceAndSocks4GreysTheCredentials) {
+  ensureTestApp();
+  const struct {
+    int access, kind;
+    bool named, socks4, http, fields, credentials;
+  } cases[] = {
+      {1, 2, false, false, false, false, false},  // no proxy
+      {0, 2, false, false, false, false, false},  // the system's settings
+      {7, 0, false, false, true, false, false},   // unknown access: the system's; kind 0 shows HTTP
+      {3, 1, true, true, false, true, false},
+      {3, 2, true, false, false, true, true},
+      {3, 3, true, false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    ProxySettings settings;
+    settings.accessType = c.access;
+    settings.proxyType = c.kind;
+    ProxyDialog dialog(settings);
+    const std::string label = std::to_string(c.access) + "/" + std::to_string(c.kind);
+    EXPECT_EQ(dialog.namedProxyButton()->isChecked(), c.named) << label;
+    EXPECT_EQ(dialog.noProxyButton()->isChecked(), c.access == 1) << label;
+    EXPECT_EQ(dialog.socks4Button()->isChecked(), c.socks4) << label;
+    EXPECT_EQ(dialog.httpButton()->isChecked(), c.http) << label;
+    EXPECT_EQ(dialog.addressEdit()->isEnabled(), c.fields) << label;
+    EXPECT_EQ(dialog.portEdit()->isEnabled(), c.fields) << label;
+    EXPECT_EQ(dialog.socks5Button()->isEnabled(), c.fields) << label;
+    EXPECT_EQ(dialog.userEdit()->isEnabled(), c.credentials) << label;
+    EXPECT_EQ(dialog.passwordEdit()->isEnabled(), c.credentials) << label;
+  }
+
+  ProxySettings http;
+  http.accessType = 3;
+  http.proxyType = 3;
+  ProxyDialog dialog(http);
+  dialog.socks4Button()->click();
+  EXPECT_FALSE(dialog.userEdit()->isEnabled());
+  EXPECT_FALSE(dialog.passwordEdit()->isEnabled());
+  EXPECT_EQ(dialog.settings().proxyType, 1);
+  dialog.socks5Button()->click();
+  EXPECT_TRUE(dialog.userEdit()->isEnabled());
+  dialog.noProxyButton()->click();
+  EXPECT_FALSE(dialog.userEdit()->isEnabled());
+  EXPECT_FALSE(dialog.addressEdit()->isEnabled());
+  EXPECT_EQ(dialog.settings().accessType, 1);
+}
+
+TEST(ProxyDialogTest, AnEntryOverItsLimitKeepsTheDialogOpen) {
+  ensureTestApp();
+  const struct {
+    QString address, port;
+  } cases[] = {{QString(257, 'a'), "8080"}, {"proxy", "70000"}, {"proxy", ""}};
+  for (const auto& c : cases) {
+    ProxySettings settings;
+    settings.accessType = 3;
+    ProxyDialog dialog(settings);
+    dialog.show();
+    dialog.addressEdit()->setText(c.address);
+    dialog.portEdit()->setText(c.port);
+    dialog.okButton()->click();
+    EXPECT_TRUE(dialog.isVisible()) << c.port.toStdString();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+  }
+}
+
+TEST_F(LoginDialogTest, NetworkSettingsSaveTheProxyToRunIni) {
+  LoginDialog dialog(services());
+  QTimer::singleShot(0, &dialog, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* proxy = dynamic_cast<ProxyDialog*>(widget);
+      if (!proxy || !proxy->isVisible()) continue;
+      proxy->namedProxyButton()->click();
+      proxy->socks4Button()->click();
+      proxy->addressEdit()->setText("10.0.0.8");
+      proxy->portEdit()->setText("1080");
+      proxy->okButton()->click();
+    }
+  });
+  dialog.networkButton()->click();
+  const IniFile saved = runIni();
+  EXPECT_EQ(saved.value("ProxyInfo", "AccessType", ""), "3");
+  EXPECT_EQ(saved.value("ProxyInfo", "ProxyType", ""), "1");
+  EXPECT_EQ(saved.value("ProxyInfo", "ProxyAddress", ""), "10.0.0.8");
+  EXPECT_EQ(saved.value("ProxyInfo", "ProxyPort", ""), "1080");
+}
+
+}  // namespace
+}  // namespace ostrel
