@@ -1,0 +1,283 @@
+#include "net/RankingReplies.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace ostrel {
+namespace {
+
+constexpr std::uint16_t kLettersSH = 0x4853;  // "SH" in memory order
+constexpr std::uint16_t kLettersSZ = 0x5A53;  // "SZ"
+constexpr std::size_t kCodeOffset = 6;
+constexpr std::size_t kCodeSize = 10;
+constexpr std::size_t kNameOffset = 16;
+constexpr std::size_t kNameEnd = 48;
+constexpr double kThousandths = 1000.0;
+constexpr std::size_t kControlFields = 6;
+constexpr std::size_t kPoolFields = 4;
+constexpr std::uint32_t kSkippedPoolId = 0xFFFFFFFF;
+constexpr std::size_t kShortestLongShortReply = 10;
+constexpr const char* kBinaryPath = "Ostrel/live/live.php?type=%d";
+
+const RankingColumn kNumber{"序号", 40};
+const RankingColumn kRank{"排名", 40};
+const RankingColumn kCode{"股票代码", 80};
+const RankingColumn kName{"股票名称", 80};
+
+const std::vector<RankingListSpec> kLists = {
+    {4045, "连续上涨排名", 1, kBinaryPath, true, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
+    {4046, "连续下跌排名", 1, kBinaryPath, false, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
+    {4047, "涨幅前50名", 3, kBinaryPath, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"涨幅", 100}}, 5},
+    {4048, "跌幅前50名", 3, kBinaryPath, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"跌幅", 100}}, 5},
+    {4049, "成交价前50名", 5, kBinaryPath, true, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
+    {4050, "成交价后50名", 5, kBinaryPath, false, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
+    {4051, "成交量前50名", 7, kBinaryPath, true, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
+    {4052, "成交量后50名", 7, kBinaryPath, false, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
+    {4053, "成交额前50名", 9, kBinaryPath, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
+    {4054, "成交额后50名", 9, kBinaryPath, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
+    {4055, "量比前50名", 11, kBinaryPath, true, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
+    {4056, "量比后50名", 11, kBinaryPath, false, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
+    {4181, "主力控盘排名", 0, "Ostrel/kp/kpd_top.php?type=%d", true, {kRank, kCode, kName, {"控盘指数", 80}, {"控盘程度", 70}}, 3},
+    {4182, "主力增仓排名", 0, "Ostrel/kp/kpd_add.php?type=%d", true, {kRank, kCode, kName, {"增仓指数", 80}, {"控盘程度", 70}}, 3},
+};
+
+template <class T>
+T at(const std::uint8_t* p, std::size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
+
+std::string textAt(const std::uint8_t* p, std::size_t offset, std::size_t size) {
+  const char* begin = reinterpret_cast<const char*>(p + offset);
+  return std::string(begin, strnlen(begin, size));
+}
+
+std::string fixed2(double v) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.02f", v);
+  return text;
+}
+
+// The value the list sorts by.
+double rankingValue(int type, const RankingRecord& r) {
+  switch (type) {
+    case 1: return r.days;
+    case 3: return r.changePercent;
+    case 5: return r.price;
+    case 7: return r.volume;
+    case 9: return r.amount;
+    case 11: return r.volumeRatio;
+    default: return 0;
+  }
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// Lines split at "\n"; a final empty piece after the last newline is no line.
+std::vector<std::string> linesOf(const std::string& body) {
+  std::vector<std::string> lines = split(body, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+const RankingListSpec* rankingListSpec(int command) {
+  for (const RankingListSpec& spec : kLists)
+    if (spec.command == command) return &spec;
+  return nullptr;
+}
+
+std::string rankingAddress(const std::string& base, const RankingListSpec& spec) {
+  char path[96];
+  std::snprintf(path, sizeof path, spec.path, spec.requestType == 0 ? 1 : spec.requestType);
+  return base + path;
+}
+
+std::size_t rankingRecordSizeOf(int requestType) {
+  switch (requestType) {
+    case 1: return 60;
+    case 3: return 62;
+    case 5: return 54;
+    case 7:
+    case 9:
+    case 11: return 58;
+    default: return 0;
+  }
+}
+
+std::vector<RankingRecord> parseRankingRecords(const std::uint8_t* data, std::size_t size, int type) {
+  std::vector<RankingRecord> records;
+  const std::size_t recordSize = rankingRecordSizeOf(type);
+  if (recordSize == 0) return records;
+  for (std::size_t offset = 0; size - offset >= recordSize && offset < size; offset += recordSize) {
+    const std::uint8_t* p = data + offset;
+    RankingRecord r;
+    r.id = at<std::uint32_t>(p, 0);
+    r.marketLetters = at<std::uint16_t>(p, 4);
+    r.code = textAt(p, kCodeOffset, kCodeSize);
+    r.name = textAt(p, kNameOffset, kNameEnd - kNameOffset);
+    switch (type) {
+      case 1:
+        r.days = at<std::uint16_t>(p, 48);
+        r.priceThousandths = at<std::uint32_t>(p, 50);
+        r.changeThousandths = at<std::int32_t>(p, 54);
+        r.price = static_cast<float>(r.priceThousandths / kThousandths);
+        r.direction = at<std::int16_t>(p, 58);
+        break;
+      case 3:
+        r.price = at<float>(p, 48);
+        r.volume = at<float>(p, 52);
+        r.changePercent = at<float>(p, 56);
+        r.direction = at<std::int16_t>(p, 60);
+        break;
+      case 5:
+        r.price = at<float>(p, 48);
+        r.direction = at<std::int16_t>(p, 52);
+        break;
+      case 7:
+      case 9:
+        r.price = at<float>(p, 48);
+        (type == 7 ? r.volume : r.amount) = at<float>(p, 52);
+        r.direction = at<std::int16_t>(p, 56);
+        break;
+      case 11:
+        r.volumeRatio = at<float>(p, 48);
+        r.price = at<float>(p, 52);
+        r.direction = at<std::int16_t>(p, 56);
+        break;
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+bool passesFilter(const RankingRecord& record, MarketFilter filter) {
+  switch (filter) {
+    case MarketFilter::Both: return true;
+    case MarketFilter::Shanghai: return record.marketLetters == kLettersSH;
+    case MarketFilter::Shenzhen: return record.marketLetters == kLettersSZ;
+  }
+  return false;
+}
+
+std::vector<RankingRow> fillRankingList(const RankingListSpec& spec, const std::vector<RankingRecord>& records,
+                                        MarketFilter filter, const QuantityText& quantity) {
+  struct Sorted {
+    double key;
+    RankingRow row;
+  };
+  const int type = spec.requestType;
+  const int direction = spec.firstOfPair ? 1 : -1;
+  std::vector<Sorted> rows;
+  for (const RankingRecord& r : records) {
+    if (r.direction != direction || !passesFilter(r, filter)) continue;
+    RankingRow row{r.id, {std::string(), r.code, r.name}};
+    switch (type) {
+      case 1:
+        row.cells.push_back(std::to_string(r.days));
+        row.cells.push_back(fixed2(r.priceThousandths / kThousandths));
+        row.cells.push_back(fixed2(r.changeThousandths / kThousandths));
+        break;
+      case 3:
+        row.cells.push_back(fixed2(r.price));
+        row.cells.push_back(quantity(r.volume));
+        row.cells.push_back(fixed2(r.changePercent));
+        break;
+      case 5: row.cells.push_back(fixed2(r.price)); break;
+      case 7:
+      case 9:
+        row.cells.push_back(fixed2(r.price));
+        row.cells.push_back(quantity(type == 7 ? r.volume : r.amount));
+        break;
+      case 11:
+        row.cells.push_back(fixed2(r.volumeRatio));
+        row.cells.push_back(fixed2(r.price));
+        break;
+      default: continue;
+    }
+    rows.push_back(Sorted{rankingValue(type, r), std::move(row)});
+  }
+  const bool descending = type == 1 || spec.firstOfPair;
+  std::stable_sort(rows.begin(), rows.end(), [descending](const Sorted& a, const Sorted& b) {
+    return descending ? a.key > b.key : a.key < b.key;
+  });
+  std::vector<RankingRow> out;
+  out.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].row.cells[0] = std::to_string(i + 1);
+    out.push_back(std::move(rows[i].row));
+  }
+  return out;
+}
+
+std::string controlDegreeText(const std::string& field) {
+  int degree = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), degree);
+  if (ec != std::errc()) return {};
+  static const char* const kDegrees[] = {"不控盘", "轻度控盘", "中度控盘", "完全控盘"};
+  return degree >= 1 && degree <= 4 ? kDegrees[degree - 1] : std::string();
+}
+
+std::vector<RankingRow> fillControlList(const std::string& text) {
+  std::vector<RankingRow> rows;
+  int number = 0;
+  for (const std::string& line : linesOf(text)) {
+    ++number;
+    const std::vector<std::string> f = split(line, ',');
+    if (f.size() != kControlFields) continue;
+    rows.push_back(RankingRow{0, {std::to_string(number), f[1], f[2], f[3], controlDegreeText(f[4])}});
+  }
+  return rows;
+}
+
+namespace {
+
+std::vector<PoolLine> parsePool(const std::string& body, bool longShort) {
+  std::vector<PoolLine> out;
+  int number = 0;
+  for (const std::string& line : linesOf(body)) {
+    ++number;
+    const std::vector<std::string> f = split(line, '\t');
+    if (f.size() < kPoolFields) continue;
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && value > std::numeric_limits<std::uint32_t>::max())) {
+      if (longShort) continue;
+      value = kSkippedPoolId;
+    } else if (ec != std::errc()) {
+      value = 0;
+    }
+    if (!longShort && value == kSkippedPoolId) continue;
+    out.push_back(PoolLine{number, static_cast<std::uint32_t>(value), f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<PoolLine> parseTechPoolReply(const std::string& body) { return parsePool(body, false); }
+
+std::vector<PoolLine> parseLongShortPoolReply(const std::string& body) {
+  if (body.size() <= kShortestLongShortReply) return {};
+  return parsePool(body, true);
+}
+
+std::string diagnosisResult(bool fetched, const std::string& body) {
+  return fetched && !body.empty() ? body : std::string(kUnclearTrendText);
+}
+
+}  // namespace ostrel
