@@ -2,6 +2,7 @@
 // accounts file and the failed-login lock, without a socket.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,7 @@ class WebLoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("ostrel-web-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("ostrel-web-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     WebSettings settings;
     settings.dataDir = dir_.string();
