@@ -164,7 +164,7 @@ TEST_F(MarketAnswersTest, EveryPoolStockShowsTheFormulasSignalOnItsDate) {
       EXPECT_EQ(codeText(stock), f[1]);
       const MarketStock* s = market->find(stock);
       ASSERT_TRUE(s);
-      std::vector<KBar> bars = s->daily;
+      std::vector<KBar> bars = s->bars();
       FormulaData data;
       data.bars = &bars;
       data.stock = stock;

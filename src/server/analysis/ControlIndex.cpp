@@ -34,7 +34,7 @@ std::string lines(std::vector<ControlEntry>& entries) {
   std::string text;
   for (std::size_t i = 0; i < entries.size() && i < kRankingListLength; ++i) {
     const ControlEntry& e = entries[i];
-    const std::tm t = marketTime(e.stock->daily.back().time);
+    const std::tm t = marketTime(e.stock->bars().back().time);
     char line[160];
     std::snprintf(line, sizeof line, "%zu,%s,%s,%.2f,%d,%04d%02d%02d\n", i + 1, codeText(e.stock->id).c_str(),
                   gbkToUtf8(e.stock->name).c_str(), e.shown, e.degree, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
@@ -61,15 +61,15 @@ std::optional<float> controlIndex(const std::vector<KBar>& daily, int back) {
 std::string controlTopText(const MarketSnapshot& market) {
   std::vector<ControlEntry> entries;
   for (const MarketStock& s : market.stocks)
-    if (auto c = controlIndex(s.daily)) entries.push_back(ControlEntry{&s, *c, *c});
+    if (auto c = controlIndex(s.bars())) entries.push_back(ControlEntry{&s, *c, *c});
   return lines(entries);
 }
 
 std::string accumulationTopText(const MarketSnapshot& market) {
   std::vector<ControlEntry> entries;
   for (const MarketStock& s : market.stocks) {
-    const auto now = controlIndex(s.daily);
-    const auto before = controlIndex(s.daily, kAccumulationDays);
+    const auto now = controlIndex(s.bars());
+    const auto before = controlIndex(s.bars(), kAccumulationDays);
     if (now && before) entries.push_back(ControlEntry{&s, *now, *now - *before});
   }
   return lines(entries);

@@ -67,9 +67,10 @@ std::shared_ptr<const MarketSnapshot> MarketSnapshots::current() {
       stock.name = codes.nameOf(id);
       BarSeries series(SeriesKind::Day, id);
       series.load(dayFileIn(dataDir_, id), id);
-      stock.daily = series.bars();
+      std::vector<KBar> bars = series.bars();
       // The session's daily bar is not served before the close; neither is it used here.
-      std::erase_if(stock.daily, [&](const KBar& bar) { return onCutoffDay(bar.time, cutoff); });
+      std::erase_if(bars, [&](const KBar& bar) { return onCutoffDay(bar.time, cutoff); });
+      stock.daily = std::make_shared<const std::vector<KBar>>(std::move(bars));
       fresh->indexOf[id] = fresh->stocks.size();
       fresh->stocks.push_back(std::move(stock));
     }

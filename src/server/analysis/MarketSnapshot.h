@@ -23,7 +23,11 @@ struct MarketStock {
   StockId id = 0;
   std::string name;  // GBK
   std::optional<QuoteTableRow> quote;
-  std::vector<KBar> daily;  // oldest first, none of the session's day while it runs
+  // Oldest first, none of the session's day while it runs; shared between the snapshots
+  // of one version of the bars, so a new quote table copies no bars.
+  std::shared_ptr<const std::vector<KBar>> daily = std::make_shared<const std::vector<KBar>>();
+
+  const std::vector<KBar>& bars() const { return *daily; }
 };
 
 struct MarketSnapshot {

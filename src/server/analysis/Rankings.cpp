@@ -107,7 +107,7 @@ std::optional<double> measureOf(int type, const MarketStock& s, Entry& e) {
       QuoteSnapshot snapshot{};
       snapshot.time = q.time;
       snapshot.volume = q.volume;
-      const auto ratio = volumeRatio(snapshot, s.daily, kVolumeRatioDays);
+      const auto ratio = volumeRatio(snapshot, s.bars(), kVolumeRatioDays);
       if (!ratio) return std::nullopt;
       e.ratio = *ratio;
       return *ratio;
@@ -144,10 +144,10 @@ std::size_t rankingRecordSize(int type) {
 
 PriceRun priceRun(const MarketStock& stock) {
   std::vector<float> closes;
-  closes.reserve(stock.daily.size() + 1);
-  for (const KBar& bar : stock.daily) closes.push_back(bar.close);
+  closes.reserve(stock.bars().size() + 1);
+  for (const KBar& bar : stock.bars()) closes.push_back(bar.close);
   if (stock.quote && stock.quote->last > 0 && stock.quote->volume > 0 &&
-      (stock.daily.empty() || dateKey(stock.quote->time) > dateKey(stock.daily.back().time)))
+      (stock.bars().empty() || dateKey(stock.quote->time) > dateKey(stock.bars().back().time)))
     closes.push_back(stock.quote->last);
   PriceRun run;
   if (closes.size() < 2) return run;

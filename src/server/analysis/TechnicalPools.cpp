@@ -47,8 +47,8 @@ ScreenResult screenPool(const PoolSpec& spec, const FormulaDefinition& formula, 
   request.within = kPoolSignalBars;
   const ScreenSource source = [&market](StockId id, std::vector<KBar>& bars, FormulaData& data) {
     const MarketStock* stock = market.find(id);
-    if (stock == nullptr || stock->daily.empty()) return false;
-    bars = stock->daily;
+    if (stock == nullptr || stock->bars().empty()) return false;
+    bars = stock->bars();
     data.stock = id;
     data.period = static_cast<int>(KPeriod::Day);
     return true;

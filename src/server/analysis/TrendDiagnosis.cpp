@@ -23,14 +23,14 @@ struct Closes {
 // The stored bars and, when it traded after them, the session's quote as the newest bar.
 Closes barsOf(const MarketStock& s) {
   Closes c;
-  for (const KBar& b : s.daily) {
+  for (const KBar& b : s.bars()) {
     c.close.push_back(b.close);
     c.high.push_back(b.high);
     c.low.push_back(b.low);
     c.volume.push_back(b.volume);
   }
   if (s.quote && s.quote->last > 0 && s.quote->volume > 0 &&
-      (s.daily.empty() || dateKey(s.quote->time) > dateKey(s.daily.back().time))) {
+      (s.bars().empty() || dateKey(s.quote->time) > dateKey(s.bars().back().time))) {
     c.close.push_back(s.quote->last);
     c.high.push_back(s.quote->high);
     c.low.push_back(s.quote->low);
