@@ -13,7 +13,9 @@
 #include "server/formulas/FormulaHandler.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
+#include "platform/ProgramDirectory.h"
 #include "server/web/WebCommandLine.h"
+#include "server/web/MarketEndpoints.h"
 #include "server/web/WebEndpoints.h"
 
 namespace {
@@ -93,6 +95,10 @@ int main(int argc, char** argv) {
   ostrel::WebRegistry webEndpoints;
   ostrel::installWebEndpoints(webEndpoints,
                               std::make_shared<ostrel::WebContext>(ostrel::webSettings(web, dataDir, bindAddress, clock)));
+  // Rankings, pools and diagnoses computed from the served market, the pools with the
+  // formula set the quote side serves.
+  ostrel::installMarketEndpoints(webEndpoints, dataDir, clock,
+                                 formulaDir.empty() ? ostrel::findFormulaSetDirectory(ostrel::programDirectory()) : formulaDir);
   ostrel::WebServer webServer(std::move(webEndpoints));
   if (std::string error; !webServer.start(ostrel::webServerOptions(web, bindAddress, verbose), &error)) {
     std::fprintf(stderr, "ostrel-server: web service: %s\n", error.c_str());
