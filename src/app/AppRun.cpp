@@ -15,11 +15,13 @@
 #include "market/GapAdjustSettings.h"
 #include "market/MarketDataStore.h"
 #include "market/SkinDirectory.h"
+#include "net/AutoUpdate.h"
 #include "net/HttpClient.h"
 #include "net/QuoteService.h"
 #include "net/StartupSync.h"
 #include "platform/AppFolders.h"
 #include "platform/ProcessObjects.h"
+#include "platform/ProgramDirectory.h"
 #include "platform/SessionValues.h"
 #include "platform/qt/ImageCache.h"
 #include "views/ChartSettings.h"
@@ -75,6 +77,12 @@ int runApp(const AppOptions& options, QApplication& app) {
   login.http = &http;
   login.ports = quotePortsOf(options);
   login.quoteHost = options.host;
+  if (executableIsWritable()) {
+    login.executablePath = runningExecutablePath();
+    login.programDirectory = programDirectory();
+  } else {
+    login.packagedInstall = true;
+  }
   if (runLogin(login, background) == StartupOutcome::Ready) {
     KLineServices services;
     services.engine = &engine;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +13,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <thread>
 
 #include "app/ProxyDialog.h"
 #include "market/MarketDataStore.h"
+#include "net/AutoUpdate.h"
 #include "net/FirstRunNotice.h"
 #include "net/Login.h"
 #include "net/LoginSettings.h"
@@ -30,6 +33,7 @@ constexpr const char* kSignUpPath = "user/index.php";
 constexpr const char* kRecoverPath = "user/userlogin.php";
 constexpr const char* kChatPath = "user/chat.php";
 constexpr const char* kNewVersionText = "发现新版本....";
+constexpr const char* kPackagedUpdateText = "发现新版本 %1，请通过系统的软件包管理器更新本软件。";
 constexpr const char* kStartupFailureText = "下载或加载数据失败，是否退出程序";
 constexpr const char* kLiveServerSection = "LiveServer";
 constexpr const char* kDefaultServerKey = "default";
@@ -175,13 +179,53 @@ void LoginDialog::login() {
     return;
   }
   if (newVersion_) {
-    // The update itself is not part of this program yet: the news is all the login shows,
-    // and the buttons stay disabled as after an update, so the window can only be closed.
-    postStep(progress(), kNewVersionText, shortText().toStdString());
+    offerUpdate(reply.latestVersion);
     return;
   }
   synchronising_ = true;
   begin();
+}
+
+void LoginDialog::offerUpdate(std::int64_t latestVersion) {
+  // The buttons stay disabled, as after an update: the window can only be closed.
+  postStep(progress(), kNewVersionText, shortText().toStdString());
+  if (services_.packagedInstall) {
+    tell(text(kPackagedUpdateText).arg(latestVersion));
+    return;
+  }
+  if (services_.executablePath.empty() || !services_.http) return;
+
+  AutoUpdateSettings settings{services_.webBase, services_.webBase, services_.executablePath,
+                              services_.programDirectory};
+  // The download runs off the UI thread, so the window keeps painting its progress; the
+  // texts and the bar arrive queued, a message waits until its box is closed.
+  struct Shown {
+    int percent;
+    std::string status;
+  } shown{progress(), kNewVersionText};  // touched by the worker only while it runs
+  AutoUpdateView view;
+  view.status = [this, &shown](const std::string& status) {
+    shown.status = status;
+    postStep(shown.percent, shown.status, "");
+  };
+  view.progress = [this, &shown](int value) {
+    shown.percent = value;
+    postStep(shown.percent, shown.status, "");
+  };
+  view.message = [this](const std::string& message) {
+    QMetaObject::invokeMethod(this, [this, message] { tell(QString::fromStdString(message)); },
+                              Qt::BlockingQueuedConnection);
+  };
+  QEventLoop loop;
+  bool handedOver = false;
+  std::thread worker([&] {
+    handedOver = runAutoUpdate(*services_.http, settings, view);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  // ostrel-update takes over once this client has ended.
+  if (handedOver) reject();
 }
 
 void LoginDialog::editProxy() {

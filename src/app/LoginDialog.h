@@ -39,6 +39,12 @@ struct LoginServices {
   std::function<void(const QString& text)> notify;
   // Opens a page in the system browser.
   std::function<void(const QUrl& url)> openUrl;
+  // A newer version: with an executable path the login downloads the signed release,
+  // writes it beside this program and hands over to ostrel-update; a packaged copy only
+  // tells the user to update through the package manager; neither: the news alone.
+  std::string executablePath;
+  std::string programDirectory;  // ostrel-update and update.pub, with its trailing "/"
+  bool packagedInstall = false;
 };
 
 class LoginDialog : public StartupDialog {
@@ -78,6 +84,8 @@ class LoginDialog : public StartupDialog {
   void saveRunIni(const IniFile& runIni) const;
   void setButtonsEnabled(bool enabled);
   void tell(const QString& text) const;
+  // The update step after a login that offers latestVersion.
+  void offerUpdate(std::int64_t latestVersion);
 
   LoginServices services_;
   SecretBox box_;

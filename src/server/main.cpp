@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "server/QuoteServer.h"
@@ -15,6 +16,7 @@
 #include "server/handlers/DataHandlers.h"
 #include "platform/ProgramDirectory.h"
 #include "server/web/WebCommandLine.h"
+#include "server/web/UpdateEndpoint.h"
 #include "server/web/MarketEndpoints.h"
 #include "server/web/WebEndpoints.h"
 
@@ -70,6 +72,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::shared_ptr<const ostrel::UpdateRelease> release;
+  if (!web.updateFile.empty()) {
+    std::string error;
+    release = ostrel::loadUpdateRelease(web.updateFile, &error);
+    if (!release) {
+      std::fprintf(stderr, "ostrel-server: cannot offer the release %s: %s\n", web.updateFile.c_str(), error.c_str());
+      return 1;
+    }
+  }
+
   // SIGINT and SIGTERM stay blocked everywhere except in sigsuspend() below, so the
   // server's threads never take them and none is lost between the check and the wait.
   std::signal(SIGINT, onSignal);
@@ -99,6 +111,7 @@ int main(int argc, char** argv) {
   // formula set the quote side serves.
   ostrel::installMarketEndpoints(webEndpoints, dataDir, clock,
                                  formulaDir.empty() ? ostrel::findFormulaSetDirectory(ostrel::programDirectory()) : formulaDir);
+  if (release) ostrel::addUpdateEndpoint(webEndpoints, release);
   ostrel::WebServer webServer(std::move(webEndpoints));
   if (std::string error; !webServer.start(ostrel::webServerOptions(web, bindAddress, verbose), &error)) {
     std::fprintf(stderr, "ostrel-server: web service: %s\n", error.c_str());

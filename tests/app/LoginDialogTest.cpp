@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "ClientTest.h"
@@ -209,6 +211,40 @@ TEST_F(LoginDialogTest, ANewerVersionShowsTheNewsInsteadOfSynchronising) {
   EXPECT_EQ(loadCredentials(saved, box()).userName, "demo");
   EXPECT_EQ(saved.value("UserInfo", "PassWd", "x"), "");
   EXPECT_EQ(saved.value("Global", "SavePassWd", ""), "false");
+}
+
+TEST_F(LoginDialogTest, ANewerVersionIsFetchedOnlyWhereTheProgramMayReplaceItself) {
+  startWeb(20990101);
+  const auto client = root_ / "ostrel";
+  { std::ofstream(client) << "old client"; }
+  struct Case {
+    bool packaged;
+    const char* told;
+  };
+  const std::string webBase = services().webBase;
+  const Case cases[] = {
+      // A packaged copy names the version and leaves the update to the package manager.
+      {true, "发现新版本 20990101，请通过系统的软件包管理器更新本软件。"},
+      // A service that offers no release: the failure message, and nothing beside the program.
+      {false, nullptr},
+  };
+  for (const Case& c : cases) {
+    told_.clear();
+    LoginServices s = services();
+    s.packagedInstall = c.packaged;
+    s.executablePath = client.string();
+    s.programDirectory = root_.string() + "/";
+    LoginDialog dialog(s);
+    dialog.userEdit()->setText("demo");
+    dialog.passwordEdit()->setText("demo");
+    dialog.loginButton()->click();
+    QApplication::processEvents();
+    const std::string expected = c.told ? c.told : "新版本下载失败，请访问 " + webBase + " 手动下载新版本!";
+    EXPECT_EQ(told_, QStringList(QString::fromStdString(expected)));
+    EXPECT_FALSE(dialog.synchronising());
+    EXPECT_FALSE(std::filesystem::exists(client.string() + ".new"));
+    EXPECT_FALSE(std::filesystem::exists(client.string() + ".new.sig"));
+  }
 }
 
 TEST_F(LoginDialogTest, HyperlinksOpenTheServicePagesAndCancelSavesTheBox) {

@@ -25,8 +25,13 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
                            ->check(CLI::ExistingFile);
   user->needs(passwordFile);
   passwordFile->needs(user);
-  app.add_option("--latest-version", options.latestVersion,
-                 "newest client version the login offers (the client updates when it is newer than its own)");
+  auto* version = app.add_option("--update-version,--latest-version", options.latestVersion,
+                                 "newest client version the login offers (the client updates when it is newer "
+                                 "than its own)");
+  app.add_option("--update-file", options.updateFile,
+                 "signed client release to offer (PROGRAM.sig beside it holds its signature)")
+      ->check(CLI::ExistingFile)
+      ->needs(version);
   app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
   app.add_option("--other-server", options.otherQuoteServers,
                  "a further quote server for the list, as NAME,ADDRESS (repeatable)");

@@ -18,6 +18,7 @@ struct WebCommandLine {
   std::string tlsCertFile, tlsKeyFile;
   std::string addUser, passwordFile;
   std::int64_t latestVersion = kProgramVersion;
+  std::string updateFile;  // the signed release served at the update address; empty: none
   std::string quoteServerName = WebSettings{}.quoteServerName;
   std::vector<std::string> otherQuoteServers;
 };
