@@ -86,7 +86,7 @@ bool placeCursor(KLineView& view, int index) {
 // Loads the code list and makes the asked stock current; 0 (with a message) when it cannot.
 StockId openStock(MarketDataStore& store, const RenderOptions& options) {
   if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "render: no code list in %s\n", options.dataDir.c_str());
+    std::fprintf(stderr, "render: no code list in %s\n", dataRoot().c_str());
     return 0;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
@@ -143,9 +143,10 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   const StockId id = openStock(store, options);
   if (id == 0) return 1;
   store.loadFinance();
+  store.loadBlocks();  // the sector panel lists the stock's blocks
   store.loadExRights();
   store.setFormulaSet(std::make_unique<StoredFormulaSet>());
-  if (!store.loadFormulas()) std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", options.dataDir.c_str());
+  if (!store.loadFormulas()) std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", dataRoot().c_str());
 
   ChartSettings& settings = *ChartSettings::instance();
   settings.setPeriod(static_cast<KPeriod>(options.period));
@@ -214,7 +215,7 @@ int runRender(const RenderOptions& options) {
 void addRenderCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* render = app.add_subcommand("render", "paint a view of a stock into a PNG");
-  render->add_option("--data-dir", options->dataDir, "data directory")->required();
+  render->add_option("--data-dir", options->dataDir, "data directory (default: the client's own)");
   render->add_option("--stock", options->stock, "stock code, e.g. 600000 or SZ000001")->required();
   render->add_option("--view", options->view, "the view to paint")->check(CLI::IsMember({"kline", "intraday"}));
   render->add_option("--period", options->period, "1 5-minute ... 6 daily ... 10 yearly")->check(CLI::Range(1, 10));
