@@ -6,10 +6,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/IntradayWindow.h"
 #include "app/KLinePolling.h"
 #include "app/KeyboardWizardWindow.h"
 #include "app/QuoteTableWidget.h"
 #include "market/UserStockList.h"
+#include "net/QuoteService.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 #include "views/ChartSettings.h"
@@ -53,11 +55,20 @@ KLineWindow::KLineWindow(MarketDataStore& store, KLineServices services, QWidget
   layout->addWidget(pages_);
   chart_ = new KLineWidget(services, pages_);
   quotes_ = new QuoteTableWidget(store_, this, pages_);
+  intraday_ = new IntradayWindow(store_, QuoteService::instance(), pages_);
   pages_->addWidget(chart_);
   pages_->addWidget(quotes_);
+  pages_->addWidget(intraday_);
   pages_->setCurrentWidget(chart_);
   chart_->installEventFilter(this);
   quotes_->installEventFilter(this);
+  intraday_->charts().installEventFilter(this);
+  // Menu 207 of the intraday charts holds the K-line chart's commands (period, panes,
+  // adjustment): they open the K-line chart and apply there.
+  intraday_->onUnhandledCommand = [this](int code) {
+    showChart();
+    chart_->view().input().command(code);
+  };
   // Not in the layout: the wizard floats over the bottom-right corner of the pages.
   wizard_ = new KeyboardWizardWindow(&wizardIndex_, this, this);
   chart_->setFocus();
@@ -72,19 +83,36 @@ void KLineWindow::detach() {
   if (detached_) return;
   detached_ = true;
   pollTimer_.stop();
+  intraday_->detach();
   store_.setObserver(nullptr);
 }
 
 bool KLineWindow::quoteTableShown() const { return pages_->currentWidget() == quotes_; }
+bool KLineWindow::intradayShown() const { return pages_->currentWidget() == intraday_; }
+
+void KLineWindow::showPage(QWidget* page) {
+  const bool leavingIntraday = intradayShown() && page != intraday_;
+  pages_->setCurrentWidget(page);
+  if (leavingIntraday && !detached_) {
+    store_.setObserver(this);
+    // The store's current stock may have moved while the intraday charts were shown.
+    chart_->view().input().setStock();
+  }
+}
 
 void KLineWindow::showChart() {
-  pages_->setCurrentWidget(chart_);
+  showPage(chart_);
   chart_->setFocus();
+}
+
+void KLineWindow::showIntraday() {
+  showPage(intraday_);
+  intraday_->charts().setFocus();
 }
 
 void KLineWindow::showQuoteTable() {
   const bool entering = !quoteTableShown();
-  pages_->setCurrentWidget(quotes_);
+  showPage(quotes_);
   quotes_->setFocus();
   if (!entering) return;
   QuoteTableController& table = quotes_->view().input();
@@ -100,6 +128,7 @@ void KLineWindow::poll() {
     store_.refreshQuoteTable();
     return;
   }
+  if (intradayShown()) return;  // the intraday window polls the ticks of its charts
   StockCache* copy = store_.viewCopy(static_cast<int>(ChartSettings::instance()->period()));
   const int dailyBars = copy ? copy->daily().count() : 0;
   const std::uint32_t wanted = klinePollRequest(pollTicks_, dailyBars);
@@ -161,23 +190,34 @@ void KLineWindow::notifyFrame(int code, std::uint32_t value) {
 }
 
 bool KLineWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || (watched != chart_ && watched != quotes_)) return false;
+  QWidget* intradayCharts = &intraday_->charts();
+  if (event->type() != QEvent::KeyPress || (watched != chart_ && watched != quotes_ && watched != intradayCharts)) {
+    return false;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
   // Keys meant for the open wizard that reached a page go on to it.
   if (wizard_->isVisible()) return QApplication::sendEvent(wizard_, event), true;
   if (wizard_->offer(key)) return true;
   switch (key->key()) {
     case Qt::Key_Escape:
-      // The chart's cursor mode takes Esc first.
+      // The charts' cursor modes take Esc first.
       if (watched == chart_ && chart_->view().model().crossHairOn) return false;
+      if (watched == intradayCharts) return false;
       showQuoteTable();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (watched == quotes_) return false;
+      if (watched == chart_) showIntraday();
+      else showChart();
       return true;
     case Qt::Key_F12:
       showQuoteTable();
       return true;
     case Qt::Key_F5:
-      if (watched != quotes_) return false;
-      quotes_->view().input().openSelected();
+      if (watched == quotes_) quotes_->view().input().openSelected();
+      else if (watched == chart_) showIntraday();
+      else showChart();
       return true;
     default: return false;
   }

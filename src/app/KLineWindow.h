@@ -1,7 +1,8 @@
 #pragma once
 // The program's window for now, standing in for the main frame: the K-line view of the
-// data store's current stock and the quote table as two pages (Esc and F12 show the
-// table, Enter in the table or a stock chosen in the keyboard wizard opens the chart),
+// data store's current stock, its intraday window and the quote table as pages (Esc and
+// F12 show the table, Enter in the table or a stock chosen in the keyboard wizard opens
+// the chart, Enter and F5 switch between the K-line and the intraday charts),
 // the keyboard wizard over them, and the 5000 ms polling of the page shown. The store's
 // notifications reach the pages on the UI thread.
 #include <QTimer>
@@ -17,6 +18,7 @@ class QStackedWidget;
 
 namespace ostrel {
 
+class IntradayWindow;
 class KeyboardWizardWindow;
 class QuoteTableWidget;
 
@@ -32,9 +34,13 @@ class KLineWindow : public QWidget, public StoreObserver, public FrameSink {
 
   KLineWidget& chart() { return *chart_; }
   QuoteTableWidget& quoteTable() { return *quotes_; }
+  IntradayWindow& intraday() { return *intraday_; }
   KeyboardWizardWindow& wizard() { return *wizard_; }
   bool quoteTableShown() const;
+  bool intradayShown() const;
   void showChart();
+  // The intraday charts of the store's current stock; they poll their own ticks.
+  void showIntraday();
   // The quote table with its current category and sort, refilled and refreshed.
   void showQuoteTable();
 
@@ -52,12 +58,15 @@ class KLineWindow : public QWidget, public StoreObserver, public FrameSink {
   void notifyFrame(int code, std::uint32_t value) override;
 
  protected:
-  // Keys reach the window before the page: letters and digits open the wizard, Esc, F12
-  // and F5 switch pages.
+  // Keys reach the window before the page: letters and digits open the wizard, Esc, F12,
+  // Enter and F5 switch pages.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void quickCommand(int number);
+  // Makes page current; the window takes the store's notifications again unless the
+  // intraday window, which takes its own while shown, is the page.
+  void showPage(QWidget* page);
 
   MarketDataStore& store_;
   StoreKLineProvider provider_;
@@ -65,6 +74,7 @@ class KLineWindow : public QWidget, public StoreObserver, public FrameSink {
   QStackedWidget* pages_ = nullptr;
   KLineWidget* chart_ = nullptr;
   QuoteTableWidget* quotes_ = nullptr;
+  IntradayWindow* intraday_ = nullptr;
   KeyboardWizardWindow* wizard_ = nullptr;
   QTimer pollTimer_;
   int pollTicks_ = 0;
