@@ -79,21 +79,11 @@ void drawRealTimeSubChart(Canvas& canvas, const RealTimeModel& model) {
   }
 }
 
-// The big-order panel is drawn here, under the quote header; the other kinds are the
-// side panels'. An index has no big-order panel and shows its ticks for 单.
 void drawRealTimeSideColumn(Canvas& canvas, const RealTimeModel& model) {
   const Rect& side = model.layout().side;
   if (side.isEmpty()) return;
   RealTimeSideSource source(model.day());
-  SidePanelKind kind = model.sideKind;
-  if (kind == SidePanelKind::BigOrders) {
-    if (!model.day().index) {
-      drawBigOrderPanel(canvas, side, model.day().ticks);
-      drawQuoteHeader(canvas, source.quote(), side.left, side.top, side.width());
-      return;
-    }
-    kind = SidePanelKind::Ticks;
-  }
+  const SidePanelKind kind = model.sideKind;
   SideChart chart;
   chart.priceArea = model.layout().price;
   chart.dayHigh = model.range().high;

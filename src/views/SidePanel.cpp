@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "market/MarketTime.h"
+#include "views/CapitalFlowCharts.h"
 #include "views/SidePanelParts.h"
 
 namespace ostrel {
@@ -112,7 +113,17 @@ void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSou
     case SidePanelKind::Ticks: side::drawTickPanel(canvas, column, source, chart); break;
     case SidePanelKind::PriceTable: side::drawPricePanel(canvas, column, source, chart); break;
     case SidePanelKind::Finance: side::drawFinancePanel(canvas, column, source); break;
-    case SidePanelKind::BigOrders: side::drawHeaderFrame(canvas, column, source); break;
+    case SidePanelKind::BigOrders: {
+      const QuoteObject quote = source.quote();
+      // An index has no big orders: 单 shows its ticks.
+      if (isIndex(quote.info.id)) {
+        side::drawTickPanel(canvas, column, source, chart);
+        break;
+      }
+      drawBigOrderPanel(canvas, column, source.ticks());
+      drawQuoteHeader(canvas, quote, column.left, column.top, column.width());
+      break;
+    }
     case SidePanelKind::Diagnosis: side::drawDiagnosisPanel(canvas, column, source); break;
     case SidePanelKind::IntradayChips: side::drawDayChipPanel(canvas, column, source, chart); break;
     case SidePanelKind::None: break;
