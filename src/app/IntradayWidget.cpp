@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QWheelEvent>
 
+#include "app/ChartEvents.h"
 #include "market/MarketTypes.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/ChartPalette.h"
@@ -39,38 +40,6 @@ constexpr SideTab kSideTabs[] = {
     {"单", SidePanelKind::BigOrders, true}, {"筹", SidePanelKind::IntradayChips, true},
 };
 
-ChartKey chartKey(int key) {
-  switch (key) {
-    case Qt::Key_Left: return ChartKey::Left;
-    case Qt::Key_Right: return ChartKey::Right;
-    case Qt::Key_Home: return ChartKey::Home;
-    case Qt::Key_End: return ChartKey::End;
-    case Qt::Key_Up: return ChartKey::Up;
-    case Qt::Key_Down: return ChartKey::Down;
-    case Qt::Key_PageUp: return ChartKey::PageUp;
-    case Qt::Key_PageDown: return ChartKey::PageDown;
-    case Qt::Key_Backspace: return ChartKey::Backspace;
-    case Qt::Key_Escape: return ChartKey::Escape;
-    default: return ChartKey::Other;
-  }
-}
-
-KeyModifiers modifiersOf(Qt::KeyboardModifiers m) { return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier)}; }
-
-MouseInput inputOf(const QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  return {{p.x(), p.y()}, modifiersOf(e->modifiers())};
-}
-
-void styleTabBar(QTabBar* bar) {
-  bar->setStyleSheet(
-      "QTabBar { background: rgb(0,0,0); }"
-      "QTabBar::tab { background: rgb(150,150,150); color: rgb(0,0,0); height: 16px; padding: 0 6px; }"
-      "QTabBar::tab:selected { background: rgb(128,0,0); color: rgb(128,255,255); }");
-  bar->setDrawBase(false);
-  bar->setExpanding(false);
-}
-
 }  // namespace
 
 IntradayWidget::IntradayWidget(RealTimeServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
@@ -79,8 +48,8 @@ IntradayWidget::IntradayWidget(RealTimeServices services, QWidget* parent) : QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
   subTabs_ = new QTabBar(this);
   sideTabs_ = new QTabBar(this);
-  styleTabBar(subTabs_);
-  styleTabBar(sideTabs_);
+  styleChartTabBar(subTabs_);
+  styleChartTabBar(sideTabs_);
   for (const SubTab& tab : kSubTabs) subTabs_->addTab(QString::fromUtf8(tab.name));
   rebuildSideTabs(false);
   connect(subTabs_, &QTabBar::currentChanged, this, [this](int index) {
@@ -221,22 +190,22 @@ void IntradayWidget::mousePressEvent(QMouseEvent* event) {
   int i = viewAt(event->position().toPoint());
   if (i < 0) return;
   active_ = i;
-  if (event->button() == Qt::LeftButton) views_[i]->input().leftButtonDown(inputOf(event));
+  if (event->button() == Qt::LeftButton) views_[i]->input().leftButtonDown(mouseInputOf(event));
 }
 
 void IntradayWidget::mouseMoveEvent(QMouseEvent* event) {
   int i = viewAt(event->position().toPoint());
-  if (i >= 0) views_[i]->input().mouseMove(inputOf(event));
+  if (i >= 0) views_[i]->input().mouseMove(mouseInputOf(event));
 }
 
 void IntradayWidget::mouseReleaseEvent(QMouseEvent* event) {
   int i = viewAt(event->position().toPoint());
-  if (i >= 0 && event->button() == Qt::RightButton) views_[i]->input().rightButtonUp(inputOf(event));
+  if (i >= 0 && event->button() == Qt::RightButton) views_[i]->input().rightButtonUp(mouseInputOf(event));
 }
 
 void IntradayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   int i = viewAt(event->position().toPoint());
-  if (i >= 0 && event->button() == Qt::LeftButton) views_[i]->input().leftDoubleClick(inputOf(event));
+  if (i >= 0 && event->button() == Qt::LeftButton) views_[i]->input().leftDoubleClick(mouseInputOf(event));
 }
 
 void IntradayWidget::wheelEvent(QWheelEvent* event) { views_[active_]->input().mouseWheel(event->angleDelta().y()); }

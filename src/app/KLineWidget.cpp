@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "app/ChartEvents.h"
 #include "app/IndicatorTabDialog.h"
 #include "app/SectorListWidget.h"
 #include "formula/FormulaLibrary.h"
@@ -25,42 +26,6 @@ namespace {
 
 constexpr int kSideTabWidth = 280;
 
-ChartKey chartKey(int key) {
-  switch (key) {
-    case Qt::Key_Left: return ChartKey::Left;
-    case Qt::Key_Right: return ChartKey::Right;
-    case Qt::Key_Home: return ChartKey::Home;
-    case Qt::Key_End: return ChartKey::End;
-    case Qt::Key_Up: return ChartKey::Up;
-    case Qt::Key_Down: return ChartKey::Down;
-    case Qt::Key_PageUp: return ChartKey::PageUp;
-    case Qt::Key_PageDown: return ChartKey::PageDown;
-    case Qt::Key_Backspace: return ChartKey::Backspace;
-    case Qt::Key_F8: return ChartKey::F8;
-    case Qt::Key_Escape: return ChartKey::Escape;
-    default: return ChartKey::Other;
-  }
-}
-
-KeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
-  return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier)};
-}
-
-MouseInput inputOf(const QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  return {{p.x(), p.y()}, modifiersOf(e->modifiers())};
-}
-
-void styleTabBar(QTabBar* bar) {
-  // The flat tab colours: face, text, selected face, selected text.
-  bar->setStyleSheet(
-      "QTabBar { background: rgb(0,0,0); }"
-      "QTabBar::tab { background: rgb(150,150,150); color: rgb(0,0,0); height: 16px; padding: 0 6px; }"
-      "QTabBar::tab:selected { background: rgb(128,0,0); color: rgb(128,255,255); }");
-  bar->setDrawBase(false);
-  bar->setExpanding(false);
-}
-
 }  // namespace
 
 KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(parent), services_(services) {
@@ -69,8 +34,8 @@ KLineWidget::KLineWidget(KLineServices services, QWidget* parent) : QWidget(pare
   setAttribute(Qt::WA_OpaquePaintEvent);
   indicatorTabs_ = new QTabBar(this);
   sideTabs_ = new QTabBar(this);
-  styleTabBar(indicatorTabs_);
-  styleTabBar(sideTabs_);
+  styleChartTabBar(indicatorTabs_);
+  styleChartTabBar(sideTabs_);
   sectorList_ = new SectorListWidget(this);
   view_ = std::make_unique<KLineView>(services_, this);
   rebuildIndicatorTabs();
@@ -156,18 +121,18 @@ void KLineWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void KLineWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->input().leftButtonDown(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftButtonDown(mouseInputOf(event));
 }
 
-void KLineWidget::mouseMoveEvent(QMouseEvent* event) { view_->input().mouseMove(inputOf(event)); }
+void KLineWidget::mouseMoveEvent(QMouseEvent* event) { view_->input().mouseMove(mouseInputOf(event)); }
 
 void KLineWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->input().leftButtonUp(inputOf(event));
-  else if (event->button() == Qt::RightButton) view_->input().rightButtonUp(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftButtonUp(mouseInputOf(event));
+  else if (event->button() == Qt::RightButton) view_->input().rightButtonUp(mouseInputOf(event));
 }
 
 void KLineWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->input().leftDoubleClick(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftDoubleClick(mouseInputOf(event));
 }
 
 void KLineWidget::wheelEvent(QWheelEvent* event) { view_->input().mouseWheel(event->angleDelta().y()); }

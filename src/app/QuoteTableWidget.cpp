@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <map>
 
+#include "app/ChartEvents.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/QtCanvas.h"
 #include "views/KLineController.h"
@@ -38,11 +39,6 @@ ListKey listKey(int key) {
     case Qt::Key_Period: return ListKey::Period;
     default: return ListKey::Other;
   }
-}
-
-MouseInput inputOf(const QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
-  return {{p.x(), p.y()}, {e->modifiers().testFlag(Qt::ShiftModifier), e->modifiers().testFlag(Qt::ControlModifier)}};
 }
 
 }  // namespace
@@ -157,15 +153,15 @@ void QuoteTableWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void QuoteTableWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->input().leftButtonDown(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftButtonDown(mouseInputOf(event));
 }
 
 void QuoteTableWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) view_->input().rightButtonUp(inputOf(event));
+  if (event->button() == Qt::RightButton) view_->input().rightButtonUp(mouseInputOf(event));
 }
 
 void QuoteTableWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) view_->input().leftDoubleClick(inputOf(event));
+  if (event->button() == Qt::LeftButton) view_->input().leftDoubleClick(mouseInputOf(event));
 }
 
 void QuoteTableWidget::wheelEvent(QWheelEvent* event) { view_->input().mouseWheel(event->angleDelta().y()); }

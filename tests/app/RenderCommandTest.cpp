@@ -62,6 +62,10 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   MarketDataStore store(nullptr);
   ASSERT_TRUE(store.codeList().load(codeListPath()));
   ASSERT_TRUE(store.selectId(stock_));
+  // What the render command loads besides the bars: the side column shows the blocks.
+  store.loadFinance();
+  store.loadBlocks();
+  store.loadExRights();
   store.setFormulaSet(std::make_unique<StoredFormulaSet>());
   ASSERT_TRUE(store.loadFormulas());
   StoreKLineProvider provider(store);
