@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "net/HttpClient.h"
+#include "platform/SecretFile.h"
 
 namespace ostrel::cli {
 namespace {
@@ -17,16 +18,6 @@ struct FetchOptions {
   std::string proxyUser;
   std::string proxyPasswordFile;
 };
-
-// The first line of a file, without its line end; nothing when it cannot be read.
-std::optional<std::string> readSecretFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 int runFetch(const FetchOptions& options) {
   HttpClient client(true);

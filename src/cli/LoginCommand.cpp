@@ -1,13 +1,13 @@
 // ostrel-cli login: the login request of the client, with the proxy settings of run.ini,
 // optionally saving the credentials there as the login dialog does.
 #include <cstdio>
-#include <fstream>
 
 #include "cli/Commands.h"
 #include "net/Login.h"
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
 #include "platform/AppFolders.h"
+#include "platform/SecretFile.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel::cli {
@@ -21,17 +21,8 @@ struct LoginOptions {
   bool save = false;
 };
 
-std::optional<std::string> readPasswordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 int runLogin(const LoginOptions& options) {
-  const auto password = readPasswordFile(options.passwordFile);
+  const auto password = readSecretFile(options.passwordFile);
   if (!password) {
     std::fprintf(stderr, "login: cannot read %s\n", options.passwordFile.c_str());
     return 1;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "server/web/Utf8Check.h"
 
@@ -162,20 +161,6 @@ bool AccountStore::verify(const std::string& name, const std::string& password) 
     return false;
   }
   return crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0;
-}
-
-std::optional<std::string> readPasswordFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    fail(error, "cannot read the password file " + path);
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string password = text.str();
-  if (!password.empty() && password.back() == '\n') password.pop_back();
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  return password;
 }
 
 }  // namespace ostrel

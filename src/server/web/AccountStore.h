@@ -44,7 +44,4 @@ class AccountStore {
   mutable std::string dummyHash_;
 };
 
-// The text of a password file: its content without one trailing line end.
-std::optional<std::string> readPasswordFile(const std::string& path, std::string* error = nullptr);
-
 }  // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/SecretFile.h"
+
 namespace ostrel {
 namespace {
 
@@ -40,7 +42,8 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
 std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir) {
   if (options.addUser.empty()) return std::nullopt;
   std::string error;
-  const auto password = readPasswordFile(options.passwordFile, &error);
+  const auto password = readSecretFile(options.passwordFile);
+  if (!password) error = "cannot read the password file " + options.passwordFile;
   AccountStore accounts(AccountStore::pathIn(dataDir));
   if (!password || !accounts.setPassword(options.addUser, *password, &error)) {
     std::fprintf(stderr, "ostrel-server: cannot add the account %s: %s\n", options.addUser.c_str(), error.c_str());
