@@ -107,6 +107,8 @@ void KLineWindow::showChart() {
 
 void KLineWindow::showIntraday() {
   showPage(intraday_);
+  // Read afresh: the data that arrived while another page was shown went to that page.
+  intraday_->showCurrentStock();
   intraday_->charts().setFocus();
 }
 

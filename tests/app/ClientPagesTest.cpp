@@ -19,11 +19,21 @@ TEST_F(ClientPagesTest, EnterAndF5SwitchBetweenTheKLineAndIntradayChartsOfOneSto
   const StockId first = store.currentId();
   ASSERT_NE(first, 0u);
 
+  // Ticks that reach the store while the K-line page is shown appear in the intraday
+  // chart the moment it is shown.
+  auto shownTicks = [&store] {
+    StockCache* copy = store.viewCopy(static_cast<int>(ChartSettings::instance()->period()));
+    return copy ? copy->ticks().ticks().size() : 0u;
+  };
+  store.requestData(kWantTicks, false);
+  QTRY_VERIFY_WITH_TIMEOUT(shownTicks() > 0, 15000);
+
   QTest::keyClick(&window.chart(), Qt::Key_Return);
   ASSERT_TRUE(window.intradayShown());
   IntradayWindow& intraday = window.intraday();
   EXPECT_TRUE(intraday.attached());
   EXPECT_EQ(intraday.charts().view(0).model().day().id, first);
+  EXPECT_EQ(intraday.charts().view(0).model().day().ticks.size(), shownTicks());
 
   // Paging in the intraday charts moves the store's current stock.
   QTest::keyClick(&intraday.charts(), Qt::Key_PageDown);
