@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/CsvField.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaKeyFile.h"
 #include "formula/FormulaLibrary.h"
@@ -128,17 +129,6 @@ std::string lineValueAt(const FormulaLine& line, std::size_t bar) {
   if (v.isSeries()) return bar < v.asSeries().length ? valueText(v.asSeries().data[bar]) : std::string();
   auto number = changeType(v, ValueType::Real);
   return number ? valueText(static_cast<float>(number->asReal())) : std::string();
-}
-
-// A CSV field, quoted when it holds a separator or a quote.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 void printCsv(const FormulaInstance& instance, const std::vector<KBar>& bars, int period) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/CsvField.h"
 #include "market/DataPaths.h"
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
@@ -30,16 +31,6 @@ int columnOf(const std::string& text) {
   for (int c = kColumnMark; c < kQuoteColumnCount; ++c)
     if (text == std::to_string(c) || text == quoteColumn(c).header) return c;
   return -1;
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 // One synchronous exchange for the whole snapshot, stored like the client's refresh.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/CsvField.h"
 #include "market/Format.h"
 #include "net/HttpClient.h"
 #include "net/RankingReplies.h"
@@ -19,16 +20,6 @@ struct RankingOptions {
   int command = 0;
   std::string market = "all";
 };
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 int runRanking(const RankingOptions& options) {
   const RankingListSpec* spec = rankingListSpec(options.command);
