@@ -1,0 +1,70 @@
+#include "app/WebPageDialog.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QWebEngineView>
+#include <cstdlib>
+
+namespace ostrel {
+namespace {
+
+QString waitingPage() {
+  return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                        "<body style=\"font-size:14px;margin:20px\">%1</body></html>")
+      .arg(QString::fromUtf8(kWebDialogWaitingText));
+}
+
+}  // namespace
+
+void prepareWebEngine() {
+  if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Chromium will not run its sandbox as root; a user's program keeps it.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+}
+
+WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, QSize size, QWidget* parent)
+    : QDialog(parent), url_(url) {
+  setWindowTitle(title);
+  setModal(true);
+  resize(size);
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  error_ = new QLabel(this);
+  error_->setWordWrap(true);
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  stack_->addWidget(error_);
+
+  view_ = new QWebEngineView(this);
+  stack_->addWidget(view_);
+  stack_->setCurrentWidget(view_);
+
+  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (!navigationStarted_) {
+      // The waiting page is up: now go to the address.
+      navigationStarted_ = true;
+      view_->load(url_);
+      return;
+    }
+    if (onLoaded_) onLoaded_(ok);
+  });
+  connect(view_, &QWebEngineView::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            showError(QStringLiteral("网页无法显示：浏览器进程意外结束（%1）。\n%2").arg(exitCode).arg(url_.toString()));
+          });
+  view_->setHtml(waitingPage());
+}
+
+QString WebPageDialog::errorText() const { return stack_->currentWidget() == error_ ? error_->text() : QString(); }
+
+void WebPageDialog::showError(const QString& text) {
+  error_->setText(text);
+  stack_->setCurrentWidget(error_);
+  if (onLoaded_) onLoaded_(false);
+}
+
+}  // namespace ostrel
