@@ -1,0 +1,126 @@
+#pragma once
+// What the fuzz targets share: a data source that answers with the fuzzer's bytes, a data
+// root in a private temporary directory, and a loopback peer that answers every TCP
+// connection with the bytes of the current input.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "market/DataFile.h"
+#include "market/DataPaths.h"
+#include "net/ByteBuffer.h"
+#include "net/DataSource.h"
+#include "net/Socket.h"
+
+namespace ostrel::fuzz {
+
+// Every synchronous request is answered with the same bytes, as the connection hands
+// them on (begin, end and the body); queued requests fail at once.
+class FixedSource : public DataSource {
+ public:
+  FixedSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool request(std::uint16_t, std::uint32_t, std::uint32_t, std::uint32_t, ByteBuffer& target) override {
+    target.clear();
+    target.append(data_, size_);
+    return true;
+  }
+  bool queueRequest(std::uint32_t code, std::uint32_t id, std::uint32_t, std::uint32_t, CompletionCallback callback,
+                    void* user) override {
+    (void)code;
+    callback(id, user, nullptr, false);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// A fresh temporary directory made the data root, with the data directories in it; the
+// same one for the whole run (files left by one input are removed by the harness).
+inline const std::string& scratchDataRoot() {
+  static const std::string root = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    setDataRoot(pattern + "/hqdata");
+    if (!ensureDataDirectories()) std::abort();
+    return pattern;
+  }();
+  return root;
+}
+
+inline void writeInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  ::unlink(path.c_str());
+  if (!writeWholeFile(path, data, size)) std::abort();
+}
+
+// Listens on 127.0.0.1 (a free port) and serves connections one at a time on its own
+// thread: reads what the client sends first, writes the answer, closes its sending side
+// and waits for the client to close, so the client always sees the whole answer and
+// then the end of the stream, never a reset.
+class LoopbackPeer {
+ public:
+  LoopbackPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      std::abort();
+    port_ = ntohs(address.sin_port);
+    std::thread([this] { serve(); }).detach();
+  }
+
+  std::uint16_t port() const { return port_; }
+  void setAnswer(const void* data, std::size_t size) {
+    std::lock_guard lock(mutex_);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    answer_.assign(bytes, bytes + size);
+  }
+
+ private:
+  // A client that stops reading must not hold the peer for long.
+  static constexpr int kPeerTimeoutMs = 2000;
+  static constexpr std::size_t kSendPiece = 65536;
+
+  void serve() {
+    for (;;) {
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      setSocketTimeouts(fd, kPeerTimeoutMs);
+      char buffer[4096];
+      (void)::recv(fd, buffer, sizeof buffer, 0);
+      std::vector<std::uint8_t> answer;
+      {
+        std::lock_guard lock(mutex_);
+        answer = answer_;
+      }
+      sendAll(fd, answer.data(), answer.size(), kSendPiece);
+      ::shutdown(fd, SHUT_WR);
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+      ::close(fd);
+    }
+  }
+
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::uint8_t> answer_;
+};
+
+}  // namespace ostrel::fuzz
