@@ -28,7 +28,8 @@ std::optional<std::int64_t> parseHeartbeatReply(std::string_view reply) {
 }
 
 bool inCodeListReloadWindow(std::int64_t serverTime) {
-  std::int64_t secondOfDay = (serverTime + kBeijingOffset) % kSecondsPerDay;
+  // Reduced to one day before the offset is added: a server may send any 64-bit time.
+  std::int64_t secondOfDay = (serverTime % kSecondsPerDay + kBeijingOffset) % kSecondsPerDay;
   if (secondOfDay < 0) secondOfDay += kSecondsPerDay;
   const int hhmm = static_cast<int>(secondOfDay / 3600 * 100 + secondOfDay % 3600 / 60);
   return hhmm >= kReloadFrom && hhmm <= kReloadTo;

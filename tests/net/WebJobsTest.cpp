@@ -1,6 +1,8 @@
 // The server list, the heartbeat and the first-run notice against a loopback server.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "net/FirstRunNotice.h"
 #include "net/Heartbeat.h"
 #include "net/RawHttpServer.h"
@@ -102,6 +104,10 @@ TEST(HeartbeatTest, SetsTheServiceClockAndAsksForOneCodeListReload) {
   EXPECT_FALSE(inCodeListReloadWindow(at0925 - 241));  // 09:20:59
   EXPECT_TRUE(inCodeListReloadWindow(at0925 + 299));   // 09:29:59
   EXPECT_FALSE(inCodeListReloadWindow(at0925 + 300));
+  // The extremes of a 64-bit server time are still a time of day (23:30 and 16:29).
+  EXPECT_FALSE(inCodeListReloadWindow(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_FALSE(inCodeListReloadWindow(std::numeric_limits<std::int64_t>::min()));
+  EXPECT_TRUE(inCodeListReloadWindow(at0925 + std::int64_t{86400} * 365000));
 
   std::vector<std::string> replies = {std::to_string(at0925) + "|1", std::to_string(at0927) + "|1", "123",
                                       "soon|1"};
