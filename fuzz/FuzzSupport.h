@@ -64,9 +64,9 @@ inline void writeInput(const std::string& path, const std::uint8_t* data, std::s
 }
 
 // Listens on 127.0.0.1 (a free port) and serves connections one at a time on its own
-// thread: reads what the client sends first, writes the answer, closes its sending side
-// and waits for the client to close, so the client always sees the whole answer and
-// then the end of the stream, never a reset.
+// thread: reads the request (the clients send it in one piece), writes the answer and
+// closes, so the client sees the whole answer and then the end of the stream. Nothing
+// waits for the client, which keeps the thread switches per input few.
 class LoopbackPeer {
  public:
   LoopbackPeer() {
@@ -102,7 +102,7 @@ class LoopbackPeer {
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       setSocketTimeouts(fd, kPeerTimeoutMs);
-      char buffer[4096];
+      char buffer[8192];
       (void)::recv(fd, buffer, sizeof buffer, 0);
       std::vector<std::uint8_t> answer;
       {
@@ -110,9 +110,6 @@ class LoopbackPeer {
         answer = answer_;
       }
       sendAll(fd, answer.data(), answer.size(), kSendPiece);
-      ::shutdown(fd, SHUT_WR);
-      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-      }
       ::close(fd);
     }
   }

@@ -1,6 +1,6 @@
 // Every quote-server reply payload (begin, end, then the records) as the store takes it
 // in: code list, quote table, daily and five-minute bars, ticks, finance, F10, blocks,
-// ex-rights and the formula set, each then read back the way the views read it. The first
+// ex-rights, the index status record and the formula set, each then read back the way the views read it. The first
 // input byte picks the reply; the rest is the payload the connection hands on.
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "market/PriceAdjustment.h"
 #include "market/QuoteTable.h"
 #include "market/StockCache.h"
+#include "net/IndexStatus.h"
 #include "net/RequestCodes.h"
 #include "platform/LittleEndian.h"
 
@@ -27,7 +28,8 @@ using namespace ostrel;
 namespace {
 
 enum Payload : std::uint8_t {
-  kCodeList, kQuoteTable, kDayBars, kMin5Bars, kTicks, kFinance, kF10, kBlocks, kExRights, kFormulas, kPayloadCount
+  kCodeList, kQuoteTable, kDayBars, kMin5Bars, kTicks, kFinance, kF10, kBlocks, kExRights, kFormulas, kIndexStatus,
+  kPayloadCount
 };
 
 constexpr StockId kStock = 600000;
@@ -177,6 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kBlocks: blocks(data, size); break;
     case kExRights: exRights(data, size); break;
     case kFormulas: formulas(data, size); break;
+    case kIndexStatus: {
+      fuzz::FixedSource source(data, size);
+      requestIndexStatus(source);
+      break;
+    }
     case kPayloadCount: break;
   }
   return 0;

@@ -1,10 +1,12 @@
 // The text and record replies of the web service: login, heartbeat, server list, the
-// binary ranking records, the control-ranking lines and the stock-pool lines, each read
+// binary ranking records, the control-ranking lines, the stock-pool lines, the news text
+// and the message pop-up XML, each read
 // as the client reads it and then used as the windows use it. The first input byte picks
 // the reply, the second a variant (list, market filter), the rest is the body.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@
 #include "net/Heartbeat.h"
 #include "net/HttpClient.h"
 #include "net/Login.h"
+#include "net/MessagePop.h"
+#include "net/NewsFeed.h"
 #include "net/RankingReplies.h"
 #include "net/ServerList.h"
 #include "platform/IniFile.h"
@@ -20,7 +24,8 @@ using namespace ostrel;
 
 namespace {
 
-enum Reply : std::uint8_t { kLogin, kHeartbeat, kServerList, kRanking, kControl, kTechPool, kLongShortPool, kReplyCount };
+enum Reply : std::uint8_t { kLogin, kHeartbeat, kServerList, kRanking, kControl, kTechPool, kLongShortPool, kNews, kMessage,
+              kReplyCount };
 
 constexpr int kRankingCommands[] = {4045, 4046, 4047, 4048, 4049, 4050, 4051, 4052,
                                     4053, 4054, 4055, 4056, 4181, 4182};
@@ -99,6 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       parseLongShortPoolReply(body);
       diagnosisResult(variant & 1, body);
       break;
+    case kNews:
+      parseNewsText(body);
+      break;
+    case kMessage: {
+      MessageTracker tracker;
+      if (auto message = parseMessagePop(body)) {
+        const int id = message->id;
+        // A message is new once: the same id again is not.
+        if (tracker.accept(*message, "fuzz user") && tracker.accept(std::move(*message), "fuzz user")) std::abort();
+        if (id > 0 && tracker.lastShownId() != id) std::abort();
+      }
+      break;
+    }
     case kReplyCount:
       break;
   }
