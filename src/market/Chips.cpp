@@ -14,6 +14,13 @@ constexpr double kMinVolumeSpread = 3.0;
 constexpr double kThousandths = 1000.0;
 constexpr double kRoundingNoise = 1e-7;      // p = L + k * step lands a hair below a whole thousandth
 constexpr std::size_t kMaxBuckets = 1u << 22;  // a step far too fine for the range fails instead
+constexpr double kMaxStoredCount = 4294967295.0;
+
+// Bucket prices (thousandths) and volumes are stored as 32-bit counts: the negative, NaN
+// and too large values of a damaged bar become 0 or the largest count.
+std::uint32_t storedCount(double value) {
+  return value > 0 ? static_cast<std::uint32_t>(std::min(value, kMaxStoredCount)) : 0;
+}
 
 // The end bar: -1 or past the series means the last; other negative indices are before it.
 std::optional<int> resolveEnd(std::span<const KBar> bars, int endIndex) {
@@ -82,8 +89,8 @@ std::optional<ChipDistribution> distribute(std::span<const KBar> bars, int start
   double smallest = count > 0 ? volumes[0] : 0.0;
   double largest = smallest;
   for (std::size_t k = 0; k < count; ++k) {
-    chips.buckets.prices[k] = static_cast<std::uint32_t>(std::max(0.0, std::floor(priceOf(k) * kThousandths + kRoundingNoise)));
-    chips.buckets.volumes[k] = static_cast<std::uint32_t>(std::min(volumes[k], 4294967295.0));
+    chips.buckets.prices[k] = storedCount(std::floor(priceOf(k) * kThousandths + kRoundingNoise));
+    chips.buckets.volumes[k] = storedCount(volumes[k]);
     chips.totalVolume += volumes[k];
     smallest = std::min(smallest, volumes[k]);
     largest = std::max(largest, volumes[k]);

@@ -57,6 +57,20 @@ TEST(ChipsTest, OneBarSpreadsItsSharesOverATriangle) {
   EXPECT_DOUBLE_EQ(chips->remainRatio, 1.0);
 }
 
+// A damaged bar beyond what 32-bit thousandths and shares hold stores the largest count;
+// a negative volume stores none.
+TEST(ChipsTest, BucketsOfADamagedBarStayCounts) {
+  std::vector<KBar> huge{bar(5e6f, 5.1e6f, 1e10f)};
+  auto chips = computeChips(huge, -1, 0, 0, 1000);
+  ASSERT_TRUE(chips);
+  EXPECT_EQ(chips->buckets.prices.front(), 4294967295u);
+  EXPECT_EQ(chips->buckets.volumes[50], 4294967295u);
+  std::vector<KBar> negative{bar(10.0f, 11.0f, -1000)};
+  chips = computeChips(negative, -1, 0, 0, 0.1);
+  ASSERT_TRUE(chips);
+  EXPECT_EQ(chips->buckets.volumes[5], 0u);
+}
+
 TEST(ChipsTest, FlatBarsAddNoChips) {
   std::vector<KBar> bars{bar(10.0f, 11.0f, 1000)};
   auto without = computeChips(bars, -1, 0, 0, 0.1);
