@@ -75,6 +75,7 @@ void stockFiles(File file) {
     case kTicks:
       cache->intraday();
       cache->quoteObject();
+      fuzz::capitalFlowOf(cache->ticks().ticks());
       break;
     case kF10:
       for (const std::string& name : cache->f10().sectionNames()) cache->f10().section(name);
@@ -85,6 +86,8 @@ void stockFiles(File file) {
     default:
       for (int period = 1; period <= kPeriods; ++period) cache->series(period).bars();
       cache->volumeRatio();
+      fuzz::chipsOf(cache->daily().bars());
+      fuzz::chipsOf(cache->min5().bars());
       break;
   }
 }

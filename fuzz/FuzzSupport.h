@@ -1,12 +1,13 @@
 #pragma once
 // What the fuzz targets share: a data source that answers with the fuzzer's bytes, a data
-// root in a private temporary directory, and a loopback peer that answers every TCP
-// connection with the bytes of the current input.
+// root in a private temporary directory, the side panels' reading of bars and ticks, and
+// a loopback peer that answers every TCP connection with the bytes of the current input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "market/CapitalFlow.h"
+#include "market/Chips.h"
 #include "market/DataFile.h"
 #include "market/DataPaths.h"
 #include "net/ByteBuffer.h"
@@ -56,6 +59,38 @@ inline const std::string& scratchDataRoot() {
     return pattern;
   }();
   return root;
+}
+
+// The chip panels' bucket width is this share of the chart's price range.
+inline constexpr double kChipStepOfRange = 0.003;
+inline constexpr int kRecentChipBars = 60;
+inline constexpr float kCirculatingTenThousands = 50000;
+
+// The chip distribution of the bars as the side panels compute it.
+inline void chipsOf(const std::vector<KBar>& bars) {
+  if (bars.empty()) return;
+  float lower = bars.front().low, upper = bars.front().high;
+  for (const KBar& bar : bars) {
+    lower = std::min(lower, bar.low);
+    upper = std::max(upper, bar.high);
+  }
+  const double step = (static_cast<double>(upper) - lower) * kChipStepOfRange;
+  const int end = static_cast<int>(bars.size()) - 1;
+  if (const auto chips = computeChips(bars, end, 0, chipShares(kCirculatingTenThousands), step)) {
+    profitRatio(chips->buckets, bars.back().close);
+    averageCost(chips->buckets);
+    costRange(chips->buckets, 0.9);
+  }
+  computeRecentChips(bars, end, kRecentChipBars, step);
+}
+
+// The capital-flow panels' series of the ticks.
+inline void capitalFlowOf(const std::vector<TickRecord>& ticks) {
+  buildCapitalSeries(ticks);
+  buildBigTradeSeries(ticks);
+  buildTradeCountSeries(ticks);
+  buildOrderSizeStats(ticks);
+  buildBidAskSeries(ticks);
 }
 
 inline void writeInput(const std::string& path, const std::uint8_t* data, std::size_t size) {

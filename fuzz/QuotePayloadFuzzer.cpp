@@ -1,7 +1,10 @@
 // Every quote-server reply payload (begin, end, then the records) as the store takes it
 // in: code list, quote table, daily and five-minute bars, ticks, finance, F10, blocks,
-// ex-rights, the index status record and the formula set, each then read back the way the views read it. The first
-// input byte picks the reply; the rest is the payload the connection hands on.
+// ex-rights, the index status record and the formula set, each then read the way the
+// views read it (bars of every period and their chip distribution, the intraday minutes
+// and capital flow of the ticks, price adjustment by the events). The first input byte
+// picks the reply; the rest is the payload the connection hands on.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -93,6 +96,7 @@ void stockSeries(Payload kind, const std::uint8_t* data, std::size_t size) {
       cache.ticks().feed(kStock, &payload);
       cache.intraday();
       cache.quoteObject();
+      fuzz::capitalFlowOf(cache.ticks().ticks());
       return;
     case kF10: {
       F10Series& f10 = cache.f10();
@@ -105,6 +109,7 @@ void stockSeries(Payload kind, const std::uint8_t* data, std::size_t size) {
   }
   for (int period = 1; period <= kPeriods; ++period) cache.series(period).bars();
   cache.volumeRatio();
+  fuzz::chipsOf(cache.daily().bars());
 }
 
 void finance(const std::uint8_t* data, std::size_t size) {
