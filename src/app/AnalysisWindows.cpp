@@ -1,0 +1,97 @@
+#include "app/AnalysisWindows.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "app/DiagnosisDialog.h"
+#include "app/RankingWindow.h"
+#include "app/StockPoolWindows.h"
+
+namespace ostrel {
+namespace {
+
+constexpr const char* kRankingWindowName = "rankingWindow";
+constexpr const char* kLongPoolWindowName = "longPoolWindow";
+constexpr const char* kShortPoolWindowName = "shortPoolWindow";
+constexpr int kPoolWindowWidth = 560;
+constexpr int kPoolWindowHeight = 420;
+
+TechnicalPoolWindow* technicalPoolWindowOf(QWidget* frame) {
+  return frame->findChild<TechnicalPoolWindow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A rect of the frame's coordinates on the screen (the pool windows are tool windows).
+QRect onScreen(QWidget* frame, QRect rect) { return QRect(frame->mapToGlobal(rect.topLeft()), rect.size()); }
+
+}  // namespace
+
+bool isRankingCommand(int command) { return rankingListSpec(command) != nullptr; }
+
+QDialog* openRankingWindow(QWidget* frame, int command, const AnalysisContext& context) {
+  const RankingListSpec* spec = rankingListSpec(command);
+  if (spec == nullptr) return nullptr;
+  // One ranking window at a time: the one already open goes.
+  for (RankingWindow* open : frame->findChildren<RankingWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+    open->setObjectName(QString());
+    open->close();
+    open->deleteLater();
+  }
+  auto* window = new RankingWindow(*spec, context, frame);
+  window->setObjectName(QString::fromLatin1(kRankingWindowName));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->fetch();
+  window->show();
+  return window;
+}
+
+bool isDiagnosisCommand(int command) { return diagnosisKind(command) != nullptr; }
+
+void runDiagnosis(QWidget* frame, int command, const AnalysisContext& context) {
+  const DiagnosisKind* kind = diagnosisKind(command);
+  if (kind == nullptr) return;
+  DiagnosisDialog dialog(*kind, context, frame);
+  dialog.exec();
+}
+
+QWidget* createTechnicalPoolWindow(QWidget* frame, const AnalysisContext& context) {
+  if (TechnicalPoolWindow* existing = technicalPoolWindowOf(frame)) return existing;
+  auto* window = new TechnicalPoolWindow(context, frame);
+  window->hide();
+  return window;
+}
+
+QWidget* showTechnicalPoolWindow(QWidget* frame, QRect contentPanel, const AnalysisContext& context) {
+  QWidget* window = createTechnicalPoolWindow(frame, context);
+  if (window->isVisible()) return window;
+  QRect rect(0, 0, kPoolWindowWidth, kPoolWindowHeight);
+  rect.moveCenter(contentPanel.center());
+  window->setGeometry(onScreen(frame, rect));
+  window->show();
+  window->raise();
+  return window;
+}
+
+bool selectTechnicalPoolTab(QWidget* frame, int command, QRect contentPanel, const AnalysisContext& context) {
+  if (command < kFirstPoolTabCommand || command > kLastPoolTabCommand) return false;
+  auto* window = static_cast<TechnicalPoolWindow*>(showTechnicalPoolWindow(frame, contentPanel, context));
+  window->selectTab(command);
+  return true;
+}
+
+QWidget* openLongShortPoolWindow(QWidget* frame, LongShortPool pool, const AnalysisContext& context) {
+  const bool isLong = pool == LongShortPool::Long;
+  const QString name = QString::fromLatin1(isLong ? kLongPoolWindowName : kShortPoolWindowName);
+  auto* window = frame->findChild<LongShortPoolWindow*>(name, Qt::FindDirectChildrenOnly);
+  if (window == nullptr) {
+    window = new LongShortPoolWindow(isLong ? kLongPool : kShortPool, context, frame);
+    window->setObjectName(name);
+  }
+  window->refresh();
+  window->show();
+  window->raise();
+  return window;
+}
+
+}  // namespace ostrel
