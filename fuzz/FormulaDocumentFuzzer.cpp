@@ -1,6 +1,6 @@
 // The formula set as it travels and is kept: the XML document (UTF-16LE behind its
-// byte-order mark) read into definitions, the library rebuilt from it and each formula
-// bound to an instance; and the readable .fml source of the server's set, which must
+// byte-order mark) read into definitions, the library rebuilt from it and the first
+// formulas bound and computed with their parameters' defaults over a few bars; and the readable .fml source of the server's set, which must
 // survive the trip through the document writer and reader. The first input byte picks
 // which; the rest is the document or the source text.
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formula/FormulaDocument.h"
 #include "formula/FormulaEngine.h"
@@ -19,10 +20,20 @@ using namespace ostrel;
 namespace {
 
 // Binding translates the formula text; a few per document keep an input fast.
-constexpr std::size_t kBoundPerDocument = 4;
+constexpr std::size_t kBoundPerDocument = 3;
+
+std::vector<KBar> fixtureBars() {
+  std::vector<KBar> bars(40);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const float p = 10.0f + static_cast<float>(i % 7);
+    bars[i] = KBar{1273939200 + static_cast<std::int32_t>(i) * 86400, p, p + 1, p - 1, p + 0.5f, 1000, 2000};
+  }
+  return bars;
+}
 
 void document(const std::uint8_t* data, std::size_t size) {
   static FormulaEngine engine;
+  static const std::vector<KBar> bars = fixtureBars();
   const auto definitions = parseFormulaDocument(data, size);
   FormulaLibrary library;
   if (library.reload(data, size) != definitions.has_value()) std::abort();
@@ -33,7 +44,11 @@ void document(const std::uint8_t* data, std::size_t size) {
   }
   for (std::size_t i = 0; i < definitions->size() && i < kBoundPerDocument; ++i) {
     auto instance = engine.create(nullptr);
-    instance->bind((*definitions)[i]);
+    if (!instance->bind((*definitions)[i])) continue;
+    FormulaData data;
+    data.bars = &bars;
+    instance->setData(data, 3, 30);
+    instance->compute();
   }
 }
 
