@@ -16,12 +16,11 @@
 
 #include "net/RequestCodes.h"
 #include "net/Socket.h"
+#include "server/SocketDeadline.h"
 
 namespace ostrel {
 namespace {
 
-constexpr int kConnectionTimeoutMs = 10000;
-constexpr std::size_t kMaxOpenConnections = 128;
 constexpr std::size_t kSendPiece = 1 << 20;
 constexpr int kListenBacklog = 64;
 
@@ -34,17 +33,6 @@ const char* encodingName(std::uint8_t encoding) {
     default:
       return "raw";
   }
-}
-
-bool receiveHeader(int fd, std::uint8_t (&bytes)[kRequestHeaderSize]) {
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::recv(fd, bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -97,8 +85,10 @@ class QuoteServer::Impl {
 
   class Peer : public QuoteServerConnection {
    public:
-    Peer(Impl& server, int fd) : server_(server), fd_(fd) {}
-    bool send(const void* data, std::size_t size) override { return sendAll(fd_, data, size, kSendPiece); }
+    Peer(Impl& server, int fd, Deadline deadline) : server_(server), fd_(fd), deadline_(deadline) {}
+    bool send(const void* data, std::size_t size) override {
+      return sendAllBefore(fd_, data, size, kSendPiece, deadline_);
+    }
     bool waitForStop(std::chrono::milliseconds timeout) override {
       std::unique_lock lock(server_.stateMutex);
       return server_.stopCv.wait_for(lock, timeout, [&] { return server_.stopping; });
@@ -107,6 +97,7 @@ class QuoteServer::Impl {
    private:
     Impl& server_;
     int fd_;
+    Deadline deadline_;
   };
 
   void setEntry(std::uint16_t code, std::shared_ptr<const Entry> entry) {
@@ -134,7 +125,7 @@ class QuoteServer::Impl {
     }
   }
 
-  void answer(int fd, const RequestHeader& request, const QuoteReply& reply) {
+  void answer(int fd, const RequestHeader& request, const QuoteReply& reply, Deadline deadline) {
     const std::size_t size = reply.body ? reply.body->size() : 0;
     if (size > kMaxReplyBodySize) {
       log(&request, "reply too large, closed", size);
@@ -142,35 +133,38 @@ class QuoteServer::Impl {
     }
     const auto header =
         encodeReplyHeader({reply.begin, reply.end, static_cast<std::uint32_t>(size), reply.encoding});
-    if (!sendAll(fd, header.data(), header.size(), kSendPiece)) return;
-    if (size > 0 && !sendAll(fd, reply.body->data(), size, kSendPiece)) return;
+    if (!sendAllBefore(fd, header.data(), header.size(), kSendPiece, deadline) ||
+        (size > 0 && !sendAllBefore(fd, reply.body->data(), size, kSendPiece, deadline))) {
+      log(&request, "reply not taken in time, closed", size);
+      return;
+    }
     log(&request, size == 0 ? "nothing new" : encodingName(reply.encoding), size);
   }
 
-  void serve(int fd) {
-    setSocketTimeouts(fd, kConnectionTimeoutMs);
+  void serve(int fd, const QuoteServerLimits& limits) {
     setNoDelay(fd);
     std::uint8_t bytes[kRequestHeaderSize];
-    if (!receiveHeader(fd, bytes)) {
-      log(nullptr, "malformed or missing request header, closed");
+    if (!receiveAllBefore(fd, bytes, sizeof bytes, std::chrono::steady_clock::now() + limits.requestTimeout)) {
+      log(nullptr, "malformed, missing or late request header, closed");
       return;
     }
     const RequestHeader request = decodeRequestHeader(bytes);
+    const Deadline replyDeadline = std::chrono::steady_clock::now() + limits.replyTimeout;
     const auto entry = entryFor(request.code);
     try {
       if (entry && entry->raw) {
-        Peer peer(*this, fd);
+        Peer peer(*this, fd, replyDeadline);
         entry->raw(request, peer);
         log(&request, "raw handler");
       } else if (entry && entry->handler) {
         if (auto reply = entry->handler(request)) {
-          answer(fd, request, *reply);
+          answer(fd, request, *reply, replyDeadline);
         } else {
           log(&request, "declined, closed");
         }
       } else if (request.code == REQ_SERVER_PROBE) {
         static const auto probeBody = std::make_shared<const std::vector<std::uint8_t>>(kProbeBodySize, 0);
-        answer(fd, request, QuoteReply::encoded(kEncodingPlain, 0, 0, probeBody));
+        answer(fd, request, QuoteReply::encoded(kEncodingPlain, 0, 0, probeBody), replyDeadline);
       } else {
         log(&request, "unknown request code, closed");
       }
@@ -208,8 +202,9 @@ class QuoteServer::Impl {
         continue;
       }
       reapFinished();
-      if (connections.size() >= kMaxOpenConnections) {
+      if (connections.size() >= limits.maxConnections) {
         ::close(fd);
+        ++refused;
         log(nullptr, "too many open connections, closed");
         continue;
       }
@@ -217,8 +212,8 @@ class QuoteServer::Impl {
       auto connection = std::make_unique<Connection>();
       connection->socket = SocketHandle(fd);
       Connection* raw = connection.get();
-      raw->thread = std::thread([this, raw] {
-        serve(raw->socket.get());
+      raw->thread = std::thread([this, raw, limits = limits] {
+        serve(raw->socket.get(), limits);
         // The peer sees the end of the reply now; the descriptor itself is closed when the
         // thread is joined, so stop() never shuts down a reused descriptor number.
         ::shutdown(raw->socket.get(), SHUT_RDWR);
@@ -232,11 +227,13 @@ class QuoteServer::Impl {
   std::map<std::uint16_t, std::shared_ptr<const Entry>> handlers;
   std::atomic<bool> verbose{false};
   std::atomic<std::size_t> accepted{0};
+  std::atomic<std::size_t> refused{0};
 
   std::mutex stateMutex;
   std::condition_variable stopCv;
   bool stopping = false;
   bool running = false;
+  QuoteServerLimits limits;
   SocketHandle listener;
   std::uint16_t port = 0;
   std::thread acceptThread;
@@ -258,6 +255,11 @@ void QuoteServer::setRawHandler(std::uint16_t code, RawHandler handler) {
 void QuoteServer::removeHandler(std::uint16_t code) { impl_->setEntry(code, nullptr); }
 
 void QuoteServer::setVerbose(bool verbose) { impl_->verbose.store(verbose); }
+
+void QuoteServer::setLimits(const QuoteServerLimits& limits) {
+  std::lock_guard lock(impl_->stateMutex);
+  impl_->limits = limits;
+}
 
 bool QuoteServer::start(std::uint16_t port, const std::string& bindAddress) {
   std::lock_guard lock(impl_->stateMutex);
@@ -282,6 +284,7 @@ bool QuoteServer::start(std::uint16_t port, const std::string& bindAddress) {
   impl_->stopping = false;
   impl_->running = true;
   impl_->accepted = 0;
+  impl_->refused = 0;
   impl_->acceptThread = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
   return true;
 }
@@ -322,5 +325,7 @@ std::uint16_t QuoteServer::port() const {
 }
 
 std::size_t QuoteServer::acceptedConnections() const { return impl_->accepted.load(); }
+
+std::size_t QuoteServer::refusedConnections() const { return impl_->refused.load(); }
 
 }  // namespace ostrel

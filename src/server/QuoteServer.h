@@ -2,6 +2,10 @@
 // The reference quote server: every TCP connection carries one 16-byte request, answered
 // by the handler registered for its request code. Connections are served independently;
 // an unknown code or a malformed header closes the connection without an answer.
+//
+// A request is the fixed 16-byte header and nothing more, so no client can make the server
+// read or hold more than that. Each connection has one thread; the limits below bound
+// their number and how long a client may take to ask and to take its reply.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +49,17 @@ class QuoteServerConnection {
   virtual bool waitForStop(std::chrono::milliseconds timeout) = 0;
 };
 
+struct QuoteServerLimits {
+  // Connections served at once. One more is accepted and closed at once without an
+  // answer, which the client sees as a failed request.
+  std::size_t maxConnections = 512;
+  // The whole request header must arrive within this time of the connect; a client that
+  // sends nothing, or trickles it, is dropped.
+  std::chrono::milliseconds requestTimeout{10000};
+  // The whole reply must be taken by the client within this time of the request.
+  std::chrono::milliseconds replyTimeout{60000};
+};
+
 class QuoteServer {
  public:
   // Called concurrently from the connection threads. Returning nothing closes the
@@ -65,6 +80,8 @@ class QuoteServer {
 
   // One line per request on stderr: code, id, begin, end and what was answered.
   void setVerbose(bool verbose);
+  // Takes effect for connections accepted from now on.
+  void setLimits(const QuoteServerLimits& limits);
 
   // Listens on the dotted IPv4 address and port (0 picks a free port, see port()).
   bool start(std::uint16_t port, const std::string& bindAddress = "127.0.0.1");
@@ -73,8 +90,10 @@ class QuoteServer {
   bool running() const;
   std::uint16_t port() const;
 
-  // Connections accepted since start (handy for tests that count exchanges).
+  // Connections accepted since start (handy for tests that count exchanges), and those
+  // refused for being over the limit.
   std::size_t acceptedConnections() const;
+  std::size_t refusedConnections() const;
 
  private:
   class Impl;

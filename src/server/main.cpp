@@ -53,7 +53,15 @@ int main(int argc, char** argv) {
   app.add_option("--seed", demoOptions.seed, "seed of the demo market (the same seed gives the same files)");
   ostrel::WebCommandLine web;
   ostrel::addWebOptions(app, web);
+  ostrel::QuoteServerLimits limits;
+  app.add_option("--max-connections", limits.maxConnections,
+                 "quote connections served at once; one more is closed without an answer")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--idle-timeout", web.idleTimeoutSeconds,
+                 "seconds a client has to send its whole request (quote and web side)")
+      ->check(CLI::Range(1, 3600));
   CLI11_PARSE(app, argc, argv);
+  limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
 
   if (demo) {
@@ -94,6 +102,7 @@ int main(int argc, char** argv) {
 
   ostrel::QuoteServer server;
   server.setVerbose(verbose);
+  server.setLimits(limits);
   const ostrel::ServerClock clock = now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock();
   ostrel::installDataHandlers(server, dataDir, clock);
   if (noFormulas) std::fprintf(stderr, "ostrel-server: started without formulas (--no-formulas)\n");

@@ -166,5 +166,80 @@ TEST(QuoteServer, StopEndsRawHandlersThatWait) {
   EXPECT_TRUE(readToEnd(client.get()).empty());
 }
 
+// Polls until the condition holds or two seconds pass.
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 200; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+TEST(QuoteServer, DropsClientsThatDoNotFinishTheirRequestInTime) {
+  LoopbackServer server;
+  QuoteServerLimits limits;
+  limits.requestTimeout = 300ms;
+  server.server().setLimits(limits);
+  server.server().setHandler(REQ_FINANCE, [](const RequestHeader&) { return std::optional(QuoteReply::plain(0, 0, {1})); });
+  const auto request = requestBytes(REQ_FINANCE);
+  // Silent, and trickling a whole request a byte at a time over 800 ms: a per-receive
+  // time-out would let the trickler through.
+  for (const auto pause : {0ms, 50ms}) {
+    SocketHandle s = connectTo(server.port());
+    std::thread trickle([&] {
+      for (std::size_t i = 0; pause > 0ms && i < request.size(); ++i) {
+        if (::send(s.get(), &request[i], 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(pause);
+      }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(readToEnd(s.get()).empty()) << pause.count();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << pause.count();
+    trickle.join();
+  }
+  EXPECT_EQ(replyOf(exchange(server.port(), request)).bodyLength, 1u);
+}
+
+TEST(QuoteServer, ClosesConnectionsOverTheCapAndServesAgainBelowIt) {
+  LoopbackServer server;
+  QuoteServerLimits limits;
+  limits.maxConnections = 2;
+  server.server().setLimits(limits);
+  server.server().setHandler(REQ_FINANCE, [](const RequestHeader&) { return std::optional(QuoteReply::plain(0, 0, {1})); });
+  std::vector<SocketHandle> held;
+  for (int i = 0; i < 2; ++i) held.push_back(connectTo(server.port()));
+  ASSERT_TRUE(eventually([&] { return server.server().acceptedConnections() == 2; }));
+
+  EXPECT_TRUE(exchange(server.port(), requestBytes(REQ_FINANCE)).empty());
+  EXPECT_EQ(server.server().refusedConnections(), 1u);
+
+  held.pop_back();  // its thread ends, freeing a place
+  EXPECT_TRUE(eventually([&] { return exchange(server.port(), requestBytes(REQ_FINANCE)).size() == kReplyHeaderSize + 1; }));
+}
+
+TEST(QuoteServer, AClientThatDoesNotTakeItsReplyLosesItsPlaceAtTheReplyDeadline) {
+  LoopbackServer server;
+  QuoteServerLimits limits;
+  limits.maxConnections = 1;
+  limits.replyTimeout = 300ms;
+  server.server().setLimits(limits);
+  // Far more than the socket buffers of both ends hold.
+  const auto big = std::make_shared<const std::vector<std::uint8_t>>(24u << 20, 7);
+  server.server().setHandler(REQ_DAY_BARS, [&](const RequestHeader&) {
+    return std::optional(QuoteReply::encoded(kEncodingPlain, 0, 0, big));
+  });
+  server.server().setHandler(REQ_FINANCE, [](const RequestHeader&) { return std::optional(QuoteReply::plain(0, 0, {1})); });
+
+  SocketHandle idle = connectTo(server.port());
+  const auto request = requestBytes(REQ_DAY_BARS);
+  sendAll(idle.get(), request.data(), request.size(), request.size());
+  ASSERT_TRUE(eventually([&] { return server.server().acceptedConnections() == 1; }));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] { return exchange(server.port(), requestBytes(REQ_FINANCE)).size() == kReplyHeaderSize + 1; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  EXPECT_LT(readToEnd(idle.get()).size(), big->size());
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -1,14 +1,19 @@
 // The web side on a real socket: HTTP and HTTPS, the bind rules and 404 for paths
 // nobody serves.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "server/web/WebEndpoints.h"
 #include "server/web/WebServer.h"
@@ -136,6 +141,83 @@ TEST_F(WebServerTest, RefusesBadOptions) {
   ASSERT_TRUE(first.start(options));
   options.port = first.port();
   EXPECT_FALSE(second.start(options));  // the port is taken
+}
+
+// A raw client socket on the server's port.
+int connectRaw(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port);
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+  return fd;
+}
+
+// Everything until the server closes (or five seconds pass).
+std::string readAll(int fd) {
+  std::string all;
+  char chunk[4096];
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) all.append(chunk, static_cast<std::size_t>(n));
+  return all;
+}
+
+TEST_F(WebServerTest, DropsClientsThatDoNotFinishTheirRequestInTime) {
+  using namespace std::chrono_literals;
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  options.limits.requestTimeout = 300ms;
+  ASSERT_TRUE(server.start(options));
+  const std::string request = std::string("GET ") + kDemoLogin + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  // Silent, and trickling a whole request over seconds, each byte well within the
+  // library's own per-read time-out.
+  for (const auto pause : {0ms, 40ms}) {
+    const int fd = connectRaw(server.port());
+    std::thread trickle([&] {
+      for (std::size_t i = 0; pause > 0ms && i < request.size(); ++i) {
+        if (::send(fd, &request[i], 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(pause);
+      }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(readAll(fd).find("200 OK"), std::string::npos) << pause.count();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << pause.count();
+    trickle.join();
+    ::close(fd);
+  }
+  httplib::Client client("127.0.0.1", server.port());
+  const auto reply = client.Get(kDemoLogin);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
+TEST_F(WebServerTest, AnswersBusyOverTheConnectionCap) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  options.limits.threads = 1;
+  options.limits.maxConnections = 2;
+  ASSERT_TRUE(server.start(options));
+  // One connection served (silent, holding the only thread), one waiting for it.
+  const int held[] = {connectRaw(server.port()), connectRaw(server.port())};
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int over = connectRaw(server.port());
+  EXPECT_EQ(readAll(over).rfind("HTTP/1.1 503", 0), 0u);
+  ::close(over);
+  for (int fd : held) ::close(fd);
+
+  // Served again once the held connections' ends have been seen.
+  httplib::Client client("127.0.0.1", server.port());
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto reply = client.Get(kDemoLogin);
+    status = reply ? reply->status : 0;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 }  // namespace

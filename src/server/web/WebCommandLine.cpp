@@ -37,6 +37,10 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
   app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
   app.add_option("--other-server", options.otherQuoteServers,
                  "a further quote server for the list, as NAME,ADDRESS (repeatable)");
+  app.add_option("--web-max-connections", options.maxConnections,
+                 "web connections held at once; one more is answered 503 and closed")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--web-threads", options.threads, "web connections served at once")->check(CLI::Range(1, 1024));
 }
 
 std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir) {
@@ -78,6 +82,9 @@ WebServerOptions webServerOptions(const WebCommandLine& options, const std::stri
   server.tlsCertFile = options.tlsCertFile;
   server.tlsKeyFile = options.tlsKeyFile;
   server.verbose = verbose;
+  server.limits.maxConnections = static_cast<std::size_t>(options.maxConnections);
+  server.limits.threads = static_cast<std::size_t>(options.threads);
+  server.limits.requestTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
   return server;
 }
 

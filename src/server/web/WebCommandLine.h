@@ -21,6 +21,11 @@ struct WebCommandLine {
   std::string updateFile;  // the signed release served at the update address; empty: none
   std::string quoteServerName = WebSettings{}.quoteServerName;
   std::vector<std::string> otherQuoteServers;
+  int maxConnections = static_cast<int>(WebLimits{}.maxConnections);
+  int threads = static_cast<int>(WebLimits{}.threads);
+  // Seconds a client has to send a whole request (set by --idle-timeout, shared with the
+  // quote side).
+  int idleTimeoutSeconds = static_cast<int>(WebLimits{}.requestTimeout.count() / 1000);
 };
 
 void addWebOptions(CLI::App& app, WebCommandLine& options);

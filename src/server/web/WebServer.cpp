@@ -41,15 +41,15 @@ class WebServer::Impl {
       return false;
     }
     if (!options.tlsCertFile.empty()) {
-      auto secure = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
-      if (!secure->is_valid()) {
+      auto secure = makeLimitedHttpsServer(options.limits, options.tlsCertFile, options.tlsKeyFile);
+      if (!secure) {
         fail(error, "cannot load the certificate " + options.tlsCertFile + " or its key " + options.tlsKeyFile);
         return false;
       }
       server_ = std::move(secure);
       tls_ = true;
     } else {
-      server_ = std::make_unique<httplib::Server>();
+      server_ = makeLimitedHttpServer(options.limits);
       tls_ = false;
     }
     verbose_ = options.verbose;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/web/WebRegistry.h"
+#include "server/web/WebServerLimits.h"
 
 namespace ostrel {
 
@@ -16,6 +17,7 @@ struct WebServerOptions {
   std::string tlsCertFile;
   std::string tlsKeyFile;
   bool verbose = false;  // one line per request on stderr: the path, never the query
+  WebLimits limits;
 };
 
 class WebServer {
