@@ -1,10 +1,30 @@
 // ostrel: the desktop client.
 #include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 
 #include "app/AppRun.h"
 #include "formula/FormulaKeyFile.h"
+#include "platform/InstanceChannel.h"
+#include "platform/InstanceLock.h"
+#include "platform/SingleInstance.h"
+#include "platform/qt/InstanceServer.h"
+
+namespace {
+
+constexpr const char* kStartFailedText = "启动失败";
+
+// The instance lock is held by a program that neither answers nor may be ended.
+int reportStartFailure(int argc, char** argv, const std::string& lockPath) {
+  std::fprintf(stderr, "ostrel: %s: %s is held by another program\n", kStartFailedText, lockPath.c_str());
+  QApplication app(argc, argv);
+  QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(kStartFailedText), QMessageBox::Ok);
+  box.exec();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ostrel::AppOptions options;
@@ -26,7 +46,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // One client per user. A second start brings the running one to the front and ends
+  // here, before anything below could create or write a file.
+  ostrel::InstanceLock instanceLock(ostrel::InstanceLock::pathFor(ostrel::kClientLockName));
+  const std::string channelPath = ostrel::channelPathFor(instanceLock.path());
+  switch (ostrel::claimSingleInstance(instanceLock, channelPath)) {
+    case ostrel::StartRole::HandedOver:
+      return 0;
+    case ostrel::StartRole::Failed:
+      return reportStartFailure(argc, argv, instanceLock.path());
+    case ostrel::StartRole::First:
+      break;
+  }
+
   QApplication app(argc, argv);
+  ostrel::InstanceServer instanceServer(channelPath);
   if (!ostrel::prepareSession(options)) {
     ostrel::showDataRootError();
     return 2;
