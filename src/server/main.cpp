@@ -18,6 +18,7 @@
 #include "server/web/WebCommandLine.h"
 #include "server/web/UpdateEndpoint.h"
 #include "server/web/MarketEndpoints.h"
+#include "server/web/MessageCommand.h"
 #include "server/web/WebEndpoints.h"
 
 namespace {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", demoOptions.seed, "seed of the demo market (the same seed gives the same files)");
   ostrel::WebCommandLine web;
   ostrel::addWebOptions(app, web);
+  ostrel::PostMessageOptions postMessage;
+  ostrel::addPostMessageOptions(app, postMessage);
   ostrel::QuoteServerLimits limits;
   app.add_option("--max-connections", limits.maxConnections,
                  "quote connections served at once; one more is closed without an answer")
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
+  if (const auto exitCode = ostrel::runPostMessageCommand(postMessage, dataDir, now)) return *exitCode;
 
   if (demo) {
     demoOptions.now = now;

@@ -1,5 +1,8 @@
 #include "server/web/MarketEndpoints.h"
 
+#include "server/web/NewsEndpoints.h"
+#include "server/web/SitePages.h"
+
 namespace ostrel {
 
 void installMarketEndpoints(WebRegistry& registry, const std::string& dataDir, ServerClock clock,
@@ -9,6 +12,8 @@ void installMarketEndpoints(WebRegistry& registry, const std::string& dataDir, S
   addControlRankingEndpoints(registry, analysis);
   addStockPoolEndpoints(registry, analysis);
   addStockTrendEndpoint(registry, analysis);
+  addNewsEndpoints(registry, analysis);
+  addSitePages(registry, analysis);
 }
 
 }  // namespace ostrel
