@@ -24,6 +24,7 @@
 #include "net/ProxySettings.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
+#include "platform/qt/OffUiThread.h"
 
 namespace ostrel {
 namespace {
@@ -35,6 +36,7 @@ constexpr const char* kChatPath = "user/chat.php";
 constexpr const char* kNewVersionText = "发现新版本....";
 constexpr const char* kPackagedUpdateText = "发现新版本 %1，请通过系统的软件包管理器更新本软件。";
 constexpr const char* kStartupFailureText = "下载或加载数据失败，是否退出程序";
+constexpr const char* kLoggingInText = "正在登录，请稍候......";
 constexpr const char* kLiveServerSection = "LiveServer";
 constexpr const char* kDefaultServerKey = "default";
 
@@ -104,19 +106,21 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   connect(quit_, &QPushButton::clicked, this, &LoginDialog::reject);
   connect(network_, &QPushButton::clicked, this, &LoginDialog::editProxy);
 
-  // The dialog start. The web requests block this thread as the login itself does; the
-  // HTTP client's time-outs bound them.
+  // The dialog start. The web requests and the server probes run beside the UI thread,
+  // which keeps serving its events (a slow service must not freeze the program).
   IniFile runIni = loadRunIni();
   const SavedCredentials saved = loadCredentials(runIni, box_);
   if (!saved.userName.empty()) user_->setText(QString::fromStdString(saved.userName));
   if (!saved.password.empty()) password_->setText(QString::fromStdString(saved.password));
   savePassword_->setChecked(saved.savePassword);
-  if (services_.http) {
-    sendFirstRunNotice(*services_.http, services_.webBase, runIni);
-    refreshServerList(*services_.http, services_.webBase, runIni);
-  }
-  servers_ = readServerList(runIni);
-  choosePreselectedServer(servers_, runIni, services_.probe);
+  runOffUiThread([this, &runIni] {
+    if (services_.http) {
+      sendFirstRunNotice(*services_.http, services_.webBase, runIni);
+      refreshServerList(*services_.http, services_.webBase, runIni);
+    }
+    servers_ = readServerList(runIni);
+    choosePreselectedServer(servers_, runIni, services_.probe);
+  });
   saveRunIni(runIni);
   for (const LiveServer& server : servers_) serverCombo_->addItem(QString::fromStdString(server.name));
   serverCombo_->setCurrentIndex(0);
@@ -146,14 +150,30 @@ void LoginDialog::login() {
     tell(text(kEmptyCredentialsText));
     return;
   }
+  if (loggingIn_) return;  // one request at a time: Enter while it runs sends no second
   setButtonsEnabled(false);
   const bool savePassword = savePassword_->isChecked();
 
   IniFile runIni = loadRunIni();
   LoginResult result;
   if (services_.http) {
-    applyProxySettings(loadProxySettings(runIni, box_), *services_.http);
-    result = requestLogin(*services_.http, services_.webBase, user, password);
+    // The request, up to three tries, runs beside the UI thread: the window keeps
+    // painting and shows that it works; closing it meanwhile discards the answer.
+    loggingIn_ = true;
+    const std::string shownText = longText().toStdString();
+    postStep(progress(), kLoggingInText, shortText().toStdString());
+    setCursor(Qt::BusyCursor);
+    const ProxySettings proxy = loadProxySettings(runIni, box_);
+    HttpClient& http = *services_.http;
+    const std::string webBase = services_.webBase;
+    runOffUiThread([&] {
+      applyProxySettings(proxy, http);
+      result = requestLogin(http, webBase, user, password);
+    });
+    unsetCursor();
+    postStep(progress(), shownText, shortText().toStdString());
+    loggingIn_ = false;
+    if (abandoned_) return;
   } else {
     result.reply.failureText = kLoginFailedText;
   }
@@ -240,6 +260,9 @@ void LoginDialog::editProxy() {
 }
 
 void LoginDialog::reject() {
+  // Closed while the login request runs: the dialog ends as soon as the request returns,
+  // and its answer changes nothing.
+  if (loggingIn_) abandoned_ = true;
   IniFile runIni = loadRunIni();
   saveSavePasswordFlag(runIni, savePassword_->isChecked());
   saveRunIni(runIni);

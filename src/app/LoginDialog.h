@@ -57,6 +57,8 @@ class LoginDialog : public StartupDialog {
   bool newVersion() const { return newVersion_; }
   // True once a good login has started the synchronisation.
   bool synchronising() const { return synchronising_; }
+  // True while the login request runs (off the UI thread; the buttons are disabled).
+  bool loggingIn() const { return loggingIn_; }
   const std::vector<LiveServer>& servers() const { return servers_; }
 
   QLineEdit* userEdit() const { return user_; }
@@ -92,6 +94,8 @@ class LoginDialog : public StartupDialog {
   std::vector<LiveServer> servers_;
   bool newVersion_ = false;
   bool synchronising_ = false;
+  bool loggingIn_ = false;  // the login request runs
+  bool abandoned_ = false;  // closed while it ran
   QLineEdit *user_, *password_;
   QComboBox* serverCombo_;
   QCheckBox* savePassword_;
