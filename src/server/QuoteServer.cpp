@@ -22,7 +22,10 @@ namespace ostrel {
 namespace {
 
 constexpr std::size_t kSendPiece = 1 << 20;
-constexpr int kListenBacklog = 64;
+// Connects arrive in bursts (a client's workers start together, many clients log in at
+// once); a short accept queue drops their SYNs and costs each a retransmission of 1 s or
+// more. The kernel caps this at net.core.somaxconn.
+constexpr int kListenBacklog = SOMAXCONN;
 
 const char* encodingName(std::uint8_t encoding) {
   switch (encoding) {

@@ -231,7 +231,12 @@ class LimitedServer : public Base {
  public:
   template <class... Args>
   explicit LimitedServer(const WebLimits& limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {
-    this->new_task_queue = [limits] { return new ConnectionQueue(limits.threads, limits.maxConnections); };
+    // Called on the listening thread once the socket listens: the library's own accept
+    // queue (5) would drop the SYNs of a burst of logins, so it is widened here.
+    this->new_task_queue = [this, limits] {
+      ::listen(this->svr_sock_, SOMAXCONN);
+      return new ConnectionQueue(limits.threads, limits.maxConnections);
+    };
   }
 
  private:
