@@ -71,6 +71,12 @@ std::string fixed(double value, int decimals) {
 
 std::string tenThousands(double thousands) { return fixed(thousands / 10.0, 2); }
 
-std::string dateText(std::int32_t time) { return formatTime(time, "%Y-%m-%d"); }
+std::string dateText(std::int32_t time) {
+  // Market-local (UTC+8) whatever the server machine's time zone.
+  const int key = dateKey(time);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", key / 10000, key / 100 % 100, key % 100);
+  return text;
+}
 
 }  // namespace ostrel
