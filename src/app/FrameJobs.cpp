@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "net/HttpUrl.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
@@ -13,6 +14,14 @@ namespace {
 
 // The stop flag is checked this often while a tick is waited out.
 constexpr int kStopPollMilliseconds = 50;
+
+// Links of the service may be paths on its own site ("/ostrel/..."): they are taken
+// against the base address; full addresses stay as they are.
+std::string resolvedLink(const std::string& base, const std::string& link) {
+  if (link.empty()) return link;
+  const auto url = parseHttpUrl(base);
+  return url ? resolveLocation(*url, link) : link;
+}
 
 }  // namespace
 
@@ -66,15 +75,19 @@ void FrameJobs::fetchNews() {
   HttpClient client;
   auto text = fetchNewsText(client, hooks_.webBase());
   if (!text || text->empty() || !hooks_.news) return;
+  const std::string base = hooks_.webBase();
   auto items = parseNewsText(*text);
+  for (NewsItem& item : items) item.link = resolvedLink(base, item.link);
   deliver([hook = hooks_.news, text = std::move(*text), items = std::move(items)] { hook(text, items); });
 }
 
 void FrameJobs::fetchMessage() {
   HttpClient client;
   const std::string user = hooks_.userName();
-  auto message = ostrel::fetchMessage(client, hooks_.webBase(), user);
+  const std::string base = hooks_.webBase();
+  auto message = ostrel::fetchMessage(client, base, user);
   if (!message) return;
+  message->url = resolvedLink(base, message->url);
   auto fresh = messages_.accept(std::move(*message), user);
   if (!fresh || !hooks_.message) return;
   deliver([hook = hooks_.message, fresh = std::move(*fresh)] { hook(fresh); });

@@ -88,7 +88,7 @@ constexpr std::array kBrowserPages = {
     BrowserPage{4176, "ostrel/contest/latest.php"},
     BrowserPage{4177, "ostrel/contest/winners.php"},
     BrowserPage{4178, "ostrel/contest/community.php"},
-    BrowserPage{32775, "user/register.php"},
+    BrowserPage{32775, "user/index.php"},
 };
 
 std::string withQuery(std::string url, const std::string& query) {

@@ -27,6 +27,7 @@ void prepareWebEngine() {
 
 WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, QSize size, QWidget* parent)
     : QDialog(parent), url_(url) {
+  prepareWebEngine();  // before the first view starts the engine
   setWindowTitle(title);
   setModal(true);
   resize(size);

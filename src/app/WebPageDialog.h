@@ -18,7 +18,8 @@ inline constexpr const char* kWebDialogWaitingText = "正在下载，请等待..
 
 // Sets what the browser engine needs before the QApplication exists: shared OpenGL
 // contexts and, when the program runs as root (Chromium refuses its sandbox then), the
-// engine without its sandbox. Harmless when called again.
+// engine without its sandbox. Harmless when called again; the dialog calls it itself before
+// its first view.
 void prepareWebEngine();
 
 class WebPageDialog : public QDialog {
