@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 
-#include "app/KLineWindow.h"
 #include "app/LoginDialog.h"
+#include "app/MainFrame.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
+#include "market/BlockDirectory.h"
 #include "market/DataPaths.h"
 #include "market/GapAdjustSettings.h"
 #include "market/MarketDataStore.h"
 #include "market/SkinDirectory.h"
+#include "market/UserStockList.h"
 #include "net/AutoUpdate.h"
 #include "net/HttpClient.h"
 #include "net/QuoteService.h"
@@ -23,6 +24,7 @@
 #include "platform/ProcessObjects.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SessionValues.h"
+#include "platform/Trace.h"
 #include "platform/qt/ImageCache.h"
 #include "views/ChartSettings.h"
 
@@ -33,6 +35,29 @@ std::string contentBase() {
   std::string base = webBaseUrl();
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
+}
+
+// The process-wide objects the windows use, in their order, before the first window.
+void makeProcessObjects() {
+  HttpClient::instance();
+  GapAdjustSettings::instance();
+  ImageCache::instance();
+  SkinDirectory::instance();
+  UserStockList::instance();
+  formulaLibrary();
+  ChartSettings::instance();
+  BlockDirectory::instance();
+}
+
+// A frame's session ends: its polling and notifications stop, the background downloads
+// end, the quote service goes (answering what waits), the frame, then the store, which
+// writes every dirty file.
+void endSession(std::unique_ptr<MainFrame>& frame, std::unique_ptr<StartupThread>& background) {
+  frame->stopJobs();
+  stopStartupThread(background);
+  QuoteService::destroy();
+  frame.reset();
+  MarketDataStore::destroy();
 }
 
 }  // namespace
@@ -58,23 +83,33 @@ std::vector<std::uint16_t> quotePortsOf(const AppOptions& options) {
   return kQuotePorts;
 }
 
-int runApp(const AppOptions& options, QApplication& app) {
-  // The process-wide objects the windows use, made before the first window.
-  GapAdjustSettings::instance();
-  ImageCache* images = ImageCache::instance();
-  SkinDirectory::instance();
-  FormulaLibrary* library = formulaLibrary();
-  ChartSettings::instance();
-  FormulaEngine engine;
+int runClient(const RunSteps& steps) {
+  makeProcessObjects();
 
   int result = 0;
   std::unique_ptr<StartupThread> background;
-  // The session begins with the login window, which runs the synchronisation after a good login.
-  HttpClient http(true);
+  StartupOutcome outcome = steps.login(background);
+  while (outcome == StartupOutcome::Ready) {
+    auto frame = std::make_unique<MainFrame>(*MarketDataStore::instance(), steps.services());
+    result = steps.exec(*frame);
+    const bool relogin = frame->reloginRequested();
+    endSession(frame, background);
+    if (!relogin) break;
+    trace("-> re-login\n");
+    outcome = steps.login(background);
+  }
+  // A cancelled login may have left a session behind.
+  stopStartupThread(background);
+  QuoteService::destroy();
+  MarketDataStore::destroy();
+  destroyProcessObjects();
+  return result;
+}
+
+int runApp(const AppOptions& options, QApplication& app) {
+  FormulaEngine engine;
   LoginServices login;
   login.runIniPath = options.config.empty() ? runIniPath() : options.config;
-  login.webBase = webBaseUrl();
-  login.http = &http;
   login.ports = quotePortsOf(options);
   login.quoteHost = options.host;
   if (executableIsWritable()) {
@@ -83,27 +118,34 @@ int runApp(const AppOptions& options, QApplication& app) {
   } else {
     login.packagedInstall = true;
   }
-  if (runLogin(login, background) == StartupOutcome::Ready) {
-    KLineServices services;
-    services.engine = &engine;
-    services.library = library;
-    services.images = images;
-    services.paneConfigPath = paneLayoutPath();
-    services.contentBase = contentBase();
-    auto window = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
-    window->show();
-    result = app.exec();
-    // Teardown: polling and notifications stop, the background downloads end, the quote
-    // service goes, then the store, which writes every dirty file.
-    window->detach();
-    stopStartupThread(background);
-    QuoteService::destroy();
-    window.reset();
-  }
-  QuoteService::destroy();
-  MarketDataStore::destroy();
-  destroyProcessObjects();
-  return result;
+
+  RunSteps steps;
+  steps.login = [&login](std::unique_ptr<StartupThread>& thread) {
+    // The web address and the client are read afresh: the previous login may have changed them.
+    login.webBase = webBaseUrl();
+    login.http = HttpClient::instance();
+    return runLogin(login, thread);
+  };
+  steps.services = [&engine, &login] {
+    FrameServices services;
+    services.chart.engine = &engine;
+    services.chart.library = formulaLibrary();
+    services.chart.images = ImageCache::instance();
+    services.chart.paneConfigPath = paneLayoutPath();
+    services.chart.contentBase = contentBase();
+    services.source = QuoteService::instance();
+    services.quotes = QuoteService::instance();
+    services.users = UserStockList::instance();
+    services.webBase = webBaseUrl();
+    services.runIniPath = login.runIniPath;
+    services.backgroundJobs = true;
+    return services;
+  };
+  steps.exec = [&app](MainFrame& frame) {
+    frame.show();
+    return app.exec();
+  };
+  return runClient(steps);
 }
 
 }  // namespace ostrel

@@ -1,14 +1,22 @@
 #pragma once
 // The run of the program: the process-wide objects, the login window with the start-up
-// synchronisation (again after a failure the user chose to retry), the K-line window, and
-// the teardown in its fixed order.
+// synchronisation, the main frame, the re-login loop (each login gets a fresh store and
+// quote service, each frame's close destroys them), and the teardown in its fixed order.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/StartupDialog.h"
 
 class QApplication;
 
 namespace ostrel {
+
+class MainFrame;
+class StartupThread;
+struct FrameServices;
 
 struct AppOptions {
   std::string dataDir;  // empty: the default data root (next to the program, or the XDG data folder)
@@ -24,6 +32,23 @@ bool prepareSession(const AppOptions& options);
 // Tells the user, in a message box and on stderr, that the data root cannot be used.
 void showDataRootError();
 std::vector<std::uint16_t> quotePortsOf(const AppOptions& options);
+
+// The steps of a run that differ between the program and its tests.
+struct RunSteps {
+  // The login window with the start-up synchronisation: Ready with the session's store
+  // made (thread then holds the background downloads), or Quit.
+  std::function<StartupOutcome(std::unique_ptr<StartupThread>& thread)> login;
+  // The services of a new frame (the chart's engine and library among them).
+  std::function<FrameServices()> services;
+  // Shows the frame and runs the event loop until it closes; the run's exit code.
+  std::function<int(MainFrame& frame)> exec;
+};
+
+// Makes the process-wide objects in their order, runs login and frames until a frame
+// closes without asking for a re-login or a login is cancelled, then tears everything
+// down: the frame's jobs, the background downloads, the quote service, the frame, the
+// store, and last the process-wide objects.
+int runClient(const RunSteps& steps);
 
 // Shows the windows and runs the event loop; the program's exit code.
 int runApp(const AppOptions& options, QApplication& app);

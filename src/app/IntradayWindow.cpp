@@ -72,7 +72,7 @@ void IntradayWindow::backStock() { afterStockMove(store_.back()); }
 void IntradayWindow::attach() {
   if (attached_) return;
   attached_ = true;
-  store_.setObserver(this);
+  if (observesStore_) store_.setObserver(this);
   pollTimer_.start(kPollIntervalMs);
 }
 
@@ -80,7 +80,7 @@ void IntradayWindow::detach() {
   if (!attached_) return;
   attached_ = false;
   pollTimer_.stop();
-  store_.setObserver(nullptr);
+  if (observesStore_) store_.setObserver(nullptr);
 }
 
 void IntradayWindow::showEvent(QShowEvent*) {

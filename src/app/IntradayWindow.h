@@ -41,6 +41,9 @@ class IntradayWindow : public QWidget, public StoreObserver, public SeriesOwner 
   void attach();
   void detach();
   bool attached() const { return attached_; }
+  // Off: a host that observes the store itself hands the notifications on while the
+  // window is shown, and attach() leaves the store's observer alone.
+  void setObservesStore(bool on) { observesStore_ = on; }
   // One tick of the polling timer.
   void poll();
   int pollTicks() const { return pollTicks_; }
@@ -65,6 +68,7 @@ class IntradayWindow : public QWidget, public StoreObserver, public SeriesOwner 
   QTimer pollTimer_;
   int pollTicks_ = 0;
   bool attached_ = false;
+  bool observesStore_ = true;
 };
 
 }  // namespace ostrel

@@ -22,6 +22,7 @@ bool DownloadPool::start(int workerCount) {
   if (workerCount <= 0) queue_.close();
   for (int i = 0; i < workerCount; ++i) {
     auto worker = std::make_unique<DownloadWorker>(host_, port_, queue_);
+    worker->connection().setHealth(health_);
     try {
       worker->start(false);
     } catch (const std::exception&) {

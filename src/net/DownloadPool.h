@@ -24,6 +24,9 @@ class DownloadPool {
   // still waiting and refuses later ones.
   void stop();
 
+  // Where the workers started later record their exchanges (null: nowhere).
+  void setHealth(LinkHealth* health) { health_ = health; }
+
   std::size_t size() const { return workers_.size(); }
 
   // The number of workers a service starts: logical processors + 1.
@@ -36,6 +39,7 @@ class DownloadPool {
   std::uint16_t port_;
   TaskQueue& queue_;
   std::vector<std::unique_ptr<DownloadWorker>> workers_;
+  LinkHealth* health_ = nullptr;
 };
 
 }  // namespace ostrel

@@ -18,6 +18,10 @@
 namespace ostrel {
 namespace {
 
+// Whether the exchange running on this thread got a reply header: the server is there even
+// when it had nothing new to send (a request runs wholly on its caller's thread).
+thread_local bool answeredOnThisThread = false;
+
 // A connect is waited for in slices so that a stop request is noticed while the peer is
 // unreachable.
 constexpr int kConnectSliceMs = 100;
@@ -47,8 +51,11 @@ std::optional<bool> QuoteConnection::runIfIdle(const RequestHeader& request, Byt
 bool QuoteConnection::runLocked(const RequestHeader& request, ByteBuffer* target, ReplyHeader* reply) {
   BusyScope busy(busy_);
   ReplyHeader header;
+  answeredOnThisThread = false;
   const bool ok = exchange(request, target ? *target : defaultBuffer_, header);
   if (reply) *reply = header;
+  // A reply header means the server is there, even when it had nothing new to send.
+  if (health_) health_->record(ok || answeredOnThisThread);
   return ok;
 }
 
@@ -154,6 +161,7 @@ bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target,
     return false;
   }
   reply = decodeReplyHeader(replyBytes);
+  answeredOnThisThread = true;
   if (reply.bodyLength == 0) {
     trace("无需更新\n");
     target.clear();

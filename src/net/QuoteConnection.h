@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/ByteBuffer.h"
+#include "net/LinkHealth.h"
 #include "net/QuoteProtocol.h"
 
 namespace ostrel {
@@ -34,6 +35,8 @@ class QuoteConnection {
   // receive fails at once instead of waiting for its time-out. Later requests fail.
   void stop();
   bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
+  // Where the outcome of every exchange is recorded (null: nowhere); set before use.
+  void setHealth(LinkHealth* health) { health_ = health; }
   bool busy() const { return busy_.load(std::memory_order_acquire); }
 
   // The reply buffer of requests that name no target; valid while the caller still holds
@@ -60,6 +63,7 @@ class QuoteConnection {
   std::mutex mutex_;       // held for a whole request
   std::mutex socketMutex_; // guards currentSocket_ against stop() from another thread
   int currentSocket_ = -1;
+  LinkHealth* health_ = nullptr;
 };
 
 }  // namespace ostrel

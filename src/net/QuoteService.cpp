@@ -62,12 +62,16 @@ void QuoteService::destroy() {
 
 QuoteService::QuoteService(std::string host, std::uint16_t port, int workerCount)
     : host_(std::move(host)), port_(port), primary_(host_, port_), secondary_(host_, port_), pool_(host_, port_, queue_) {
+  primary_.setHealth(&health_);
+  secondary_.setHealth(&health_);
+  pool_.setHealth(&health_);
   pool_.start(workerCount);
 }
 
 QuoteService::~QuoteService() { shutdown(); }
 
 void QuoteService::shutdown() {
+  health_.markStopped();
   primary_.stop();
   secondary_.stop();
   pool_.stop();

@@ -42,10 +42,13 @@ class QuoteService : public DataSource {
   std::size_t workerCount() const { return pool_.size(); }
   QuoteConnection& primaryConnection() { return primary_; }
   QuoteConnection& secondaryConnection() { return secondary_; }
+  // How the server answered the session's exchanges lately (Offline after shutdown).
+  LinkState linkState() const { return health_.state(); }
 
  private:
   std::string host_;
   std::uint16_t port_;
+  LinkHealth health_;  // before the connections and the pool that record into it
   QuoteConnection primary_;
   QuoteConnection secondary_;
   TaskQueue queue_;

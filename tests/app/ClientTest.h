@@ -1,14 +1,16 @@
 #pragma once
 // The desktop client over the demo market on loopback: an empty client data directory as
-// the data root, the start-up window run to its end, and the K-line window over the store
-// it leaves. Everything the client made is torn down in its own order after each test.
+// the data root, the start-up window run to its end, and the main frame over the store it
+// leaves. Everything the client made is torn down in its own order after each test.
 #include <QTest>
 
 #include "DemoServer.h"
-#include "app/KLineWindow.h"
+#include "app/ContentPanel.h"
+#include "app/MainFrame.h"
 #include "app/StartupDialog.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
+#include "market/UserStockList.h"
 #include "market/DataPaths.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
@@ -27,13 +29,16 @@ class ClientTest : public DemoServerTest {
     ASSERT_TRUE(ensureDataDirectories());
     setQuoteServerHost("127.0.0.1");
     ChartSettings::destroy();
+    UserStockList::destroy();  // read again from this test's data directory
   }
   void TearDown() override {
+    if (window_) window_->stopJobs();
     window_.reset();
     stopStartupThread(startup_);
     QuoteService::destroy();
     MarketDataStore::destroy();
     ChartSettings::destroy();
+    UserStockList::destroy();
     DemoServerTest::TearDown();
   }
   // Runs the start-up window to its end; lastText gets the last step's text.
@@ -48,19 +53,21 @@ class ClientTest : public DemoServerTest {
     startup_ = dialog.takeThread();
     return dialog.succeeded();
   }
-  KLineWindow& openWindow() {
-    KLineServices services;
-    services.engine = &engine_;
-    services.library = formulaLibrary();
-    services.paneConfigPath = paneLayoutPath();
-    window_ = std::make_unique<KLineWindow>(*MarketDataStore::instance(), services);
+  MainFrame& openWindow() {
+    FrameServices services;
+    services.chart.engine = &engine_;
+    services.chart.library = formulaLibrary();
+    services.chart.paneConfigPath = paneLayoutPath();
+    services.source = QuoteService::instance();
+    services.quotes = QuoteService::instance();
+    window_ = std::make_unique<MainFrame>(*MarketDataStore::instance(), services);
     window_->show();
     return *window_;
   }
 
   FormulaEngine engine_;
   std::unique_ptr<StartupThread> startup_;
-  std::unique_ptr<KLineWindow> window_;
+  std::unique_ptr<MainFrame> window_;
 };
 
 }  // namespace ostrel

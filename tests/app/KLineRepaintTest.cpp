@@ -1,4 +1,4 @@
-// The K-line window's own pixels, read back from the window system, against a fresh paint
+// The K-line page's own pixels, read back from the window system, against a fresh paint
 // of the same state after every step a user takes: stock changes, zooms, period switches,
 // the cursor on and off, Esc, resizes and a quote server that went away. A paint that
 // leaves any pixel of an earlier paint behind shows up as a difference.
@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ClientTest.h"
+#include "app/KLineWidget.h"
 #include "platform/qt/QtCanvas.h"
 
 namespace ostrel {
@@ -22,10 +23,11 @@ class KLineRepaintTest : public ClientTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(startUp(server_->port()));
     openWindow().resize(1400, 800);
+    ASSERT_TRUE(window_->runCommand(frame_command::kKLine));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  KLineWidget& chart() { return window_->chart(); }
+  KLineWidget& chart() { return window_->content().chart(); }
   const KLineModel& model() { return chart().view().model(); }
 
   // What the window system shows of the chart, without the tab bars.
@@ -97,7 +99,7 @@ TEST_F(KLineRepaintTest, EveryStepPaintsWhatAFreshPaintOfItsStatePaints) {
   for (int width : {1401, 1400, 900, 1400}) {
     window_->resize(width, 800);
     QTest::qWait(100);
-    EXPECT_EQ(chart().width(), width);
+    EXPECT_EQ(window_->width(), width);
     EXPECT_EQ(difference(("width " + std::to_string(width)).c_str()), "");
   }
 }

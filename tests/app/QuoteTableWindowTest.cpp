@@ -1,4 +1,4 @@
-// The quote table page and the keyboard wizard of the client window offscreen, against
+// The quote table page and the keyboard wizard of the main frame offscreen, against
 // the demo market on loopback: Esc shows the table, whose snapshot arrives through the
 // store; header clicks sort and reverse; typed digits open the wizard, Enter opens the
 // stock in the chart.
@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ClientTest.h"
+#include "app/KLineWidget.h"
 #include "app/KeyboardWizardWindow.h"
 #include "app/QuoteTableWidget.h"
 
@@ -34,13 +35,15 @@ class QuoteTableWindowTest : public ClientTest {
 
 TEST_F(QuoteTableWindowTest, EscShowsTheTableHeadersSortAndTheWizardOpensAStockInTheChart) {
   ASSERT_TRUE(startUp(server_->port()));
-  KLineWindow& window = openWindow();
-  KLineWidget& chart = window.chart();
-  QuoteTableWidget& table = window.quoteTable();
+  MainFrame& window = openWindow();
+  ContentPanel& content = window.content();
+  window.runCommand(frame_command::kKLine);
+  KLineWidget& chart = content.chart();
+  QuoteTableWidget& table = content.quoteTable();
   const QuoteTableModel& model = table.view().model();
 
   QTest::keyClick(&chart, Qt::Key_Escape);
-  ASSERT_TRUE(window.quoteTableShown());
+  ASSERT_EQ(content.currentPage(), kQuotePage);
   // Nothing was stored at login: the rows come with the snapshot the page asked for.
   QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, kArrivalMs);
   for (StockId id : model.rowIds()) EXPECT_TRUE(categoryShows(kCategoryShanghaiA, id)) << codeText(id);
@@ -64,10 +67,10 @@ TEST_F(QuoteTableWindowTest, EscShowsTheTableHeadersSortAndTheWizardOpensAStockI
   // Typing a code opens the wizard in the bottom-right corner with the stock first.
   const std::string code = codeText(stock_);
   QTest::keyClicks(&table, QString::fromStdString(code));
-  KeyboardWizardWindow& wizard = window.wizard();
+  KeyboardWizardWindow& wizard = content.wizard();
   ASSERT_TRUE(wizard.isVisible());
   EXPECT_EQ(wizard.edit().text().toStdString(), code);
-  EXPECT_EQ(wizard.geometry().bottomRight(), window.rect().bottomRight());
+  EXPECT_EQ(wizard.geometry().bottomRight(), content.rect().bottomRight());
   ASSERT_FALSE(wizard.wizard().matches().empty());
   EXPECT_EQ(wizard.wizard().matches().front()->data, stock_);
   window.repaint();
@@ -76,14 +79,14 @@ TEST_F(QuoteTableWindowTest, EscShowsTheTableHeadersSortAndTheWizardOpensAStockI
 
   QTest::keyClick(&wizard, Qt::Key_Return);
   EXPECT_FALSE(wizard.isVisible());
-  EXPECT_FALSE(window.quoteTableShown());
+  EXPECT_EQ(content.currentPage(), kKLinePage);
   EXPECT_EQ(MarketDataStore::instance()->currentId(), stock_);
   EXPECT_EQ(chart.view().model().stock(), stock_);
 
   // Quick command 612 from the wizard: the ChiNext board ranked by change.
   QTest::keyClicks(&chart, "612");
   QTest::keyClick(&wizard, Qt::Key_Return);
-  EXPECT_TRUE(window.quoteTableShown());
+  EXPECT_EQ(content.currentPage(), kQuotePage);
   EXPECT_EQ(model.category.value, kCategoryChiNext);
   EXPECT_EQ(model.sortColumn, kColumnChangePercent);
   EXPECT_TRUE(model.descending);

@@ -1,12 +1,13 @@
 // The desktop client's windows offscreen against the demo market on loopback: the start-up
-// window's sequence, then the K-line window driven by keys, mouse, its context menu and
-// the data that arrives.
+// window's sequence, then the main frame's K-line page driven by keys, mouse, its context
+// menu and the data that arrives.
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include "ClientTest.h"
 #include "app/KLinePolling.h"
+#include "app/KLineWidget.h"
 
 namespace ostrel {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 constexpr StockId kComposite = 0x1A0001;
 constexpr int kArrivalMs = 15000;
 
-class KLineWindowTest : public ClientTest {
+class KLinePageTest : public ClientTest {
  protected:
   Point barPoint(KLineView& view, int index) {
     const Rect& area = view.model().layout().mainDrawing;
@@ -24,16 +25,18 @@ class KLineWindowTest : public ClientTest {
 
 };
 
-TEST_F(KLineWindowTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndData) {
+TEST_F(KLinePageTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndData) {
   QString lastText;
   ASSERT_TRUE(startUp(server_->port(), &lastText));
   EXPECT_EQ(lastText, QString::fromUtf8("加载除权数据......"));
   MarketDataStore& store = *MarketDataStore::instance();
   EXPECT_EQ(store.currentId(), kComposite);
 
-  KLineWindow& window = openWindow();
+  MainFrame& window = openWindow();
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Ostrel股票分析系统 - 经典版"));
-  KLineWidget& chart = window.chart();
+  EXPECT_EQ(window.content().currentPage(), kRealTimePage);  // where the frame starts
+  ASSERT_TRUE(window.runCommand(frame_command::kKLine));
+  KLineWidget& chart = window.content().chart();
   KLineView& view = chart.view();
   // The composite has no local bars yet: they arrive through the store's notification.
   QTRY_VERIFY_WITH_TIMEOUT(view.model().bars().size() > 100, kArrivalMs);
@@ -86,7 +89,7 @@ TEST_F(KLineWindowTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndD
   EXPECT_EQ(store.currentId(), next);
 }
 
-TEST_F(KLineWindowTest, StartUpFailsWithoutACodeList) {
+TEST_F(KLinePageTest, StartUpFailsWithoutACodeList) {
   const std::uint16_t port = server_->port();
   server_.reset();
   QString lastText;

@@ -1,0 +1,339 @@
+// The main frame's dispatch: what each menu command, key and view notification does.
+#include <QKeyEvent>
+#include <QTabBar>
+
+#include "app/AnalysisWindows.h"
+#include "app/CompanyPage.h"
+#include "app/ContentPanel.h"
+#include "app/FrameCommands.h"
+#include "app/IntradayWindow.h"
+#include "app/KLineWidget.h"
+#include "app/MainFrame.h"
+#include "app/NavigationPanel.h"
+#include "app/QuoteTableWidget.h"
+#include "app/WebCommands.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/IndicatorCommands.h"
+#include "market/MarketDataStore.h"
+#include "market/UserStockList.h"
+#include "net/HttpClient.h"
+#include "platform/TextCodec.h"
+#include "platform/SessionValues.h"
+#include "platform/Trace.h"
+#include "views/QuoteTableModel.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace ostrel {
+namespace {
+
+constexpr int kDailyPeriod = static_cast<int>(KPeriod::Day);
+constexpr const char* kSignUpPath = "user/index.php";  // the login window's 免费注册 page
+
+// The indices of commands 4110-4122, in command order.
+struct IndexCommand {
+  Market market;
+  const char* code;
+};
+constexpr IndexCommand kIndexCommands[] = {
+    {Market::SH, "1B0007"}, {Market::SH, "1A0001"}, {Market::SH, "1A0002"}, {Market::SH, "1A0003"},
+    {Market::SH, "000016"}, {Market::SZ, "399004"}, {Market::SZ, "399001"}, {Market::SZ, "399106"},
+    {Market::SZ, "399300"}, {Market::SZ, "399006"}, {Market::SZ, "399005"}, {Market::SZ, "399108"},
+    {Market::SZ, "399107"}};
+static_assert(std::size(kIndexCommands) == frame_command::kLastIndex - frame_command::kFirstIndex + 1);
+
+// The quote-table categories of the menu's market items.
+struct CategoryCommand {
+  int command;
+  int category;
+};
+constexpr CategoryCommand kCategoryCommands[] = {
+    {4087, kCategoryShanghaiA},     {4089, kCategoryShenzhenA}, {4091, kCategoryAllA}, {4093, kCategoryShanghaiIndex},
+    {4094, kCategoryShenzhenIndex}, {4095, kCategorySme},       {4096, kCategoryChiNext}};
+
+// Commands that show the real-time page with a view, sub-chart and side kind (0 keeps).
+struct RealTimeCommand {
+  int command;
+  RealTimeMode mode;
+  int subChart;
+  int sideKind;
+};
+constexpr RealTimeCommand kRealTimeCommands[] = {
+    {frame_command::kRealTime, RealTimeMode::Chart, 0, 0},
+    {frame_command::kSkyEyeAlias, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::Diagnosis)},
+    {frame_command::kFinance, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::Finance)},
+    {4098, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
+    {4128, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
+    {4124, RealTimeMode::Ticks, 0, 0},
+    {4125, RealTimeMode::Minutes, 0, 0},
+    {4126, RealTimeMode::Chart, 2, 0},
+    {4127, RealTimeMode::Chart, 1, 0},
+    {4130, RealTimeMode::Chart, 3, 0},
+    {4131, RealTimeMode::Chart, 4, 0},
+    {4132, RealTimeMode::Chart, 5, 0},
+    {4133, RealTimeMode::Chart, 6, 0},
+    {4134, RealTimeMode::Chart, 8, 0},
+    {4135, RealTimeMode::Chart, 7, 0},
+    {4136, RealTimeMode::Chart, 9, 0},
+    {frame_command::kTradeHeat, RealTimeMode::Chart, 11, 0},
+};
+
+// Quick commands of the keyboard wizard: rankings of a category by change, chart periods.
+struct QuickRanking {
+  int number;
+  int category;
+};
+constexpr QuickRanking kQuickRankings[] = {
+    {60, kCategoryAllA}, {61, kCategoryShanghaiA}, {63, kCategoryShenzhenA}, {69, kCategorySme}, {612, kCategoryChiNext}};
+struct QuickPeriod {
+  int number;
+  KPeriod period;
+};
+constexpr QuickPeriod kQuickPeriods[] = {{92, KPeriod::Min5}, {93, KPeriod::Min15}, {94, KPeriod::Min30},
+                                         {95, KPeriod::Min60}, {96, KPeriod::Day},   {97, KPeriod::Week},
+                                         {98, KPeriod::Month}, {99, KPeriod::Year}};
+
+constexpr int kShowStockOrChart = kShowStockNotification;
+constexpr int kTechnicalPool = 4179;
+constexpr int kLongPool = 4168;
+constexpr int kShortPool = 4169;
+constexpr const char* kF3Index = "1A0001";
+constexpr const char* kF4Index = "399001";
+
+}  // namespace
+
+void MainFrame::showQuoteTable() {
+  QuoteTableWidget& table = content_->quoteTable();
+  const bool entering = content_->currentPage() != kQuotePage && content_->currentPage() != kUserStockPage;
+  content_->showPage(kQuotePage);
+  if (!entering) return;
+  if (table.view().model().rowCount() == 0) table.showCategory(table.view().model().category);
+  else table.view().input().refresh();
+  store_.refreshQuoteTable();
+}
+
+void MainFrame::showQuoteCategory(int category, int sortColumn) {
+  showQuoteTable();
+  QuoteTableWidget& table = content_->quoteTable();
+  if (sortColumn >= 0) table.showCategory({category}, sortColumn, true);
+  else table.showCategory({category});
+}
+
+void MainFrame::showUserStocks() {
+  showQuoteCategory(kCategoryUser);
+  // No view of its own: the table shows the user's stocks under the fifth tab.
+  content_->showPage(kUserStockPage);
+}
+
+void MainFrame::showKLine(int period) {
+  content_->showPage(kKLinePage);
+  content_->chart().view().input().setPeriod(static_cast<KPeriod>(period));
+}
+
+void MainFrame::showRealTime(RealTimeMode mode, int subChart, int sideKind) {
+  content_->showPage(kRealTimePage);
+  content_->intraday().charts().setView(mode, subChart, sideKind);
+}
+
+void MainFrame::showIndex(StockId id) {
+  if (!store_.selectId(id)) trace("-> the index could not be opened\n");
+  showRealTime(RealTimeMode::Chart);
+}
+
+void MainFrame::openStock(StockId id, bool keepRealTime) {
+  if (!store_.selectId(id)) trace("-> the chosen stock could not be opened\n");
+  if (keepRealTime && content_->currentPage() == kRealTimePage) showRealTime(RealTimeMode::Chart);
+  else content_->showPage(kKLinePage);
+}
+
+void MainFrame::addUserStock(StockId id) {
+  if (id == 0) id = store_.currentId();
+  if (id == 0) return;
+  users_.add(id, serviceNow());
+  if (!users_.save()) trace("-> the user's stock list could not be saved\n");
+  navigation_->userListChanged();
+  if (content_->created(kQuotePage)) content_->quoteTable().view().input().userListChanged();
+  navigation_->setCurrentIndex(NavigationPanel::kUserStockTab);
+}
+
+void MainFrame::removeUserStock(StockId id) {
+  if (users_.remove(id) && !users_.save()) trace("-> the user's stock list could not be saved\n");
+  navigation_->userListChanged();
+  if (content_->created(kQuotePage)) content_->quoteTable().view().input().userListChanged();
+}
+
+void MainFrame::showCompany() {
+  const int page = content_->currentPage();
+  if (page == kQuotePage || page == kUserStockPage) {
+    const QuoteTableModel& model = content_->quoteTable().view().model();
+    const std::vector<StockId> rows = model.rowIds();
+    if (model.selected >= 0 && model.selected < static_cast<int>(rows.size())) store_.selectId(rows[model.selected]);
+  }
+  content_->showPage(kCompanyPage);
+}
+
+void MainFrame::showFormula(int formulaId) {
+  content_->showPage(kKLinePage);
+  content_->chart().view().input().selectFormula(formulaId);
+}
+
+void MainFrame::quickCommand(int number) {
+  for (const QuickRanking& ranking : kQuickRankings)
+    if (ranking.number == number) return showQuoteCategory(ranking.category, kColumnChangePercent);
+  for (const QuickPeriod& quick : kQuickPeriods)
+    if (quick.number == number) return showKLine(static_cast<int>(quick.period));
+  // Any other number is the shown view's own.
+  if (content_->currentPage() == kRealTimePage) content_->intraday().command(number);
+  else if (content_->currentPage() == kKLinePage) content_->chart().view().input().command(number);
+}
+
+AnalysisContext MainFrame::analysisContext() {
+  AnalysisContext context;
+  context.webBase = services_.webBase.empty() ? webBaseUrl() : services_.webBase;
+  context.userName = userName();
+  context.http = HttpClient::instance();
+  context.currentStock = store_.currentId();
+  if (context.currentStock != 0) {
+    context.currentCode = codeText(context.currentStock);
+    context.currentName = gbkToUtf8(store_.codeList().nameOf(context.currentStock));
+  }
+  context.sink = this;
+  context.formulas = services_.chart.library;
+  return context;
+}
+
+bool MainFrame::runAnalysisCommand(int command) {
+  if (isRankingCommand(command)) return openRankingWindow(this, command, analysisContext()), true;
+  if (isDiagnosisCommand(command)) return runDiagnosis(this, command, analysisContext()), true;
+  const QRect panel(content_->mapTo(this, QPoint(0, 0)), content_->size());
+  if (command == kTechnicalPool) return showTechnicalPoolWindow(this, panel, analysisContext()), true;
+  if (command >= kFirstPoolTabCommand && command <= kLastPoolTabCommand)
+    return selectTechnicalPoolTab(this, command, panel, analysisContext());
+  if (command == kLongPool || command == kShortPool) {
+    openLongShortPoolWindow(this, command == kLongPool ? LongShortPool::Long : LongShortPool::Short, analysisContext());
+    return true;
+  }
+  return false;
+}
+
+bool MainFrame::runCommand(int command, std::uint32_t value) {
+  using namespace frame_command;
+  for (const RealTimeCommand& c : kRealTimeCommands)
+    if (c.command == command) return showRealTime(c.mode, c.subChart, c.sideKind), true;
+  for (const CategoryCommand& c : kCategoryCommands)
+    if (c.command == command) return showQuoteCategory(c.category), true;
+  if (command >= kFirstIndex && command <= kLastIndex) {
+    const IndexCommand& index = kIndexCommands[command - kFirstIndex];
+    if (auto id = makeStockId(index.market, index.code)) showIndex(*id);
+    return true;
+  }
+  if (command == kPeriodAlias || (command > kPeriodCommandBase && command <= kPeriodCommandBase + 10)) {
+    showKLine(std::max(command - kPeriodCommandBase, 1));
+    return true;
+  }
+  if (command >= kFirstIndicatorCommand && command <= kLastIndicatorCommand) {
+    content_->showPage(kKLinePage);
+    if (services_.chart.library)
+      if (auto id = indicatorFormulaId(*services_.chart.library, command)) showFormula(*id);
+    return true;
+  }
+  if (command >= kFirstPaneCount && command <= kLastPaneCount) return content_->chart().view().input().command(command);
+  switch (command) {
+    case kKLine: showKLine(kDailyPeriod); return true;
+    case kAdjustBackwardCommand:
+    case kAdjustForwardCommand:
+    case kAdjustNoneCommand: return content_->chart().view().input().command(command);
+    case kCompany: showCompany(); return true;
+    case kAddUserStock: addUserStock(value); return true;
+    case kRemoveUserStockCommand: removeUserStock(value); return true;
+    case kQuoteTable: showQuoteTable(); return true;
+    case kUserStocks: showUserStocks(); return true;
+    case kBlocksTab:
+    case kBlockTab: navigation_->setCurrentIndex(NavigationPanel::kBlockTab); return true;
+    case kUserStockTab: navigation_->setCurrentIndex(NavigationPanel::kUserStockTab); return true;
+    case kFormulaTab: navigation_->setCurrentIndex(NavigationPanel::kFormulaTab); return true;
+    case kFormulaChoice: content_->showPage(kKLinePage); return true;
+    case kMainChartMenu:
+    case kAdjustMenu:
+    case kSpecialMenu:
+    case kPeriodMenu:
+    case kPoolMenu: showPopupMenu(command); return true;
+    case kSignUp:
+      QDesktopServices::openUrl(QUrl(QString::fromStdString(services_.webBase + kSignUpPath)));
+      return true;
+    case kRelogin:
+      relogin_ = true;
+      close();
+      return true;
+    case kExit: close(); return true;
+    case kAbout: showAbout(); return true;
+    default: break;
+  }
+  if (runAnalysisCommand(command)) return true;
+  const WebCommandContext web{services_.webBase, userName(), store_.currentId(), services_.runIniPath};
+  return runWebCommand(this, command, web);  // false: passed on unhandled
+}
+
+void MainFrame::notifyFrame(int code, std::uint32_t value) {
+  switch (code) {
+    case kSelectFormulaNotification: showFormula(static_cast<int>(value)); return;
+    case kQuickCommandNotification: quickCommand(static_cast<int>(value)); return;
+    case kOpenStockNotification: openStock(value, true); return;
+    case kShowStockOrChart: openStock(value, false); return;
+    case kRunCommandNotification: runCommand(static_cast<int>(value)); return;
+    case kShowBlockNotification:
+      showQuoteTable();
+      content_->quoteTable().showCategory({kCategoryBlock, static_cast<std::int32_t>(value)});
+      return;
+    case kKLineFormulaNotification: showKLine(kDailyPeriod); showFormula(static_cast<int>(value)); return;
+    case kNewsMessageNotification:
+      if (!messageLink_.empty()) showNewsPage(this, messageLink_);
+      return;
+    default: runCommand(code, value); return;
+  }
+}
+
+bool MainFrame::handleKey(QKeyEvent* event) {
+  const int page = content_->currentPage();
+  const bool onList = page == kQuotePage || page == kUserStockPage;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (page == kRealTimePage) return showKLine(kDailyPeriod), true;
+      if (page == kKLinePage) return showRealTime(RealTimeMode::Chart), true;
+      return false;
+    case Qt::Key_Escape: {
+      // The charts' cursor modes and the intraday detail views take Esc themselves.
+      if (page == kKLinePage && content_->chart().view().model().crossHairOn) return false;
+      if (page == kRealTimePage) {
+        const RealTimeModel& chart = content_->intraday().charts().view(0).model();
+        if (chart.mode != RealTimeMode::Chart || chart.crossHairOn) return false;
+      }
+      showQuoteTable();
+      return true;
+    }
+    case Qt::Key_F1: return showRealTime(RealTimeMode::Ticks), true;
+    case Qt::Key_F2: return showRealTime(RealTimeMode::Minutes), true;
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+      if (auto id = makeStockId(event->key() == Qt::Key_F3 ? Market::SH : Market::SZ,
+                                event->key() == Qt::Key_F3 ? kF3Index : kF4Index))
+        showIndex(*id);
+      return true;
+    case Qt::Key_F5:
+      if (page == kRealTimePage) showKLine(kDailyPeriod);
+      else if (onList) content_->quoteTable().view().input().openSelected();
+      else showRealTime(RealTimeMode::Chart);
+      return true;
+    case Qt::Key_F6: showUserStocks(); return true;
+    case Qt::Key_F10: showCompany(); return true;
+    case Qt::Key_F11:
+      if (page == kRealTimePage || page == kKLinePage) addUserStock(0);
+      return page == kRealTimePage || page == kKLinePage;
+    case Qt::Key_F12: showQuoteTable(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace ostrel

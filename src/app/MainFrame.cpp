@@ -1,0 +1,178 @@
+#include "app/MainFrame.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/ContentPanel.h"
+#include "app/FrameCommands.h"
+#include "app/FrameJobs.h"
+#include "app/FrameMenus.h"
+#include "app/FrameStatusBar.h"
+#include "app/MessagePopup.h"
+#include "app/NavigationPanel.h"
+#include "app/NewsTicker.h"
+#include "app/WebCommands.h"
+#include "market/MarketDataStore.h"
+#include "market/UserStockList.h"
+#include "net/Login.h"
+#include "net/QuoteService.h"
+#include "platform/SessionValues.h"
+#include "views/ChartSettings.h"
+
+namespace ostrel {
+namespace {
+
+struct BarButton {
+  const char* label;
+  int command;
+};
+constexpr BarButton kButtons[] = {
+    {"技术分析", frame_command::kKLine},       {"即时分析", frame_command::kRealTime},
+    {"报价分析", frame_command::kQuoteTable},  {"公司信息", frame_command::kCompany},
+    {"股票诊断", 4017},                        {"大盘决策", 4147},
+    {"主图指标", frame_command::kMainChartMenu}, {"复权处理", frame_command::kAdjustMenu},
+    {"分析周期", frame_command::kPeriodMenu},  {"股票池", frame_command::kPoolMenu},
+    {"自选股", frame_command::kUserStocks},    {"在线客服", 4183},
+    {"荐股大赛", 4170},
+};
+
+// The pop-up menu of a command-bar button.
+int popupMenuOf(int button) {
+  switch (button) {
+    case frame_command::kMainChartMenu: return kMainChartMenuId;
+    case frame_command::kAdjustMenu: return kAdjustMenuId;
+    case frame_command::kSpecialMenu: return kSpecialMenuId;
+    case frame_command::kPeriodMenu: return kPeriodMenuId;
+    case frame_command::kPoolMenu: return kPoolMenuId;
+    default: return 0;
+  }
+}
+
+int adjustCommandOf(AdjustMode mode) {
+  switch (mode) {
+    case AdjustMode::Backward: return kAdjustBackwardCommand;
+    case AdjustMode::Forward: return kAdjustForwardCommand;
+    default: return kAdjustNoneCommand;
+  }
+}
+
+}  // namespace
+
+MainFrame::MainFrame(MarketDataStore& store, FrameServices services, QWidget* parent)
+    : QMainWindow(parent),
+      store_(store),
+      services_(std::move(services)),
+      users_(services_.users ? *services_.users : *UserStockList::instance()) {
+  setWindowTitle(QString::fromUtf8(defaults::kWindowTitle));
+  resize(kWidth, kHeight);
+  fillMenuBar(*menuBar());
+  connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
+    if (action->data().isValid()) runCommand(action->data().toInt());
+  });
+  buildCommandBar();
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  ticker_ = new NewsTicker(central);
+  ticker_->setOnOpen([this](const std::string& link) { showNewsPage(this, link); });
+  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  navigation_ = new NavigationPanel(store_, users_, services_.chart.library, this, splitter);
+  content_ = new ContentPanel(store_, services_.chart, services_.source, this, splitter);
+  content_->onKey = [this](QKeyEvent* event) { return handleKey(event); };
+  content_->onTabClicked = [this](int page) {
+    switch (page) {
+      case kQuotePage: showQuoteTable(); break;
+      case kUserStockPage: showUserStocks(); break;
+      case kKLinePage: content_->showPage(kKLinePage); break;
+      default: content_->showPage(page); break;
+    }
+  };
+  splitter->addWidget(navigation_);
+  splitter->addWidget(content_);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({NavigationPanel::kWidth, kWidth - NavigationPanel::kWidth});
+  column->addWidget(ticker_);
+  column->addWidget(splitter, 1);
+  setCentralWidget(central);
+
+  status_ = new FrameStatusBar(this);
+  setStatusBar(status_);
+  if (services_.quotes) {
+    connect(&linkTimer_, &QTimer::timeout, this, [this] { status_->showLinkState(services_.quotes->linkState()); });
+    linkTimer_.start(kLinkCheckMs);
+    status_->showLinkState(services_.quotes->linkState());
+  }
+
+  if (services_.backgroundJobs) {
+    FrameJobHooks hooks;
+    hooks.news = [this](const std::string&, const std::vector<NewsItem>& items) { ticker_->setItems(items); };
+    hooks.message = [this](const PopMessage& message) { showMessage(message); };
+    hooks.indexStatus = [this](const IndexStatus& status) { showIndexStatus(status); };
+    MarketDataStore* session = &store_;
+    hooks.reloadCodeList = [session] { session->loadAndUpdateCodeList(); };
+    jobs_ = std::make_unique<FrameJobs>(this, std::move(hooks));
+    jobs_->start();
+  }
+}
+
+MainFrame::~MainFrame() { stopJobs(); }
+
+void MainFrame::stopJobs() {
+  if (stopped_) return;
+  stopped_ = true;
+  if (jobs_) jobs_->stop();
+  linkTimer_.stop();
+  content_->detach();
+}
+
+void MainFrame::buildCommandBar() {
+  commandBar_ = addToolBar(QString::fromUtf8("命令栏"));
+  commandBar_->setMovable(false);
+  for (const BarButton& button : kButtons) {
+    QAction* action = commandBar_->addAction(QString::fromUtf8(button.label));
+    action->setData(button.command);
+    connect(action, &QAction::triggered, this, [this, command = button.command] { runCommand(command); });
+  }
+}
+
+void MainFrame::showPopupMenu(int button) {
+  const int menuId = popupMenuOf(button);
+  ChartSettings& settings = *ChartSettings::instance();
+  int checked = 0;
+  if (menuId == kPeriodMenuId) checked = kPeriodCommandBase + static_cast<int>(settings.period());
+  if (menuId == kAdjustMenuId) checked = adjustCommandOf(settings.adjustMode());
+  QMenu menu(this);
+  fillMenu(menu, framePopupMenu(menuId), checked);
+  // Under its button when the command came from the bar, else at the pointer.
+  QPoint at = QCursor::pos();
+  for (QAction* action : commandBar_->actions())
+    if (action->data().toInt() == button)
+      if (QWidget* widget = commandBar_->widgetForAction(action)) at = widget->mapToGlobal(QPoint(0, widget->height()));
+  if (QAction* chosen = menu.exec(at); chosen && chosen->data().isValid()) runCommand(chosen->data().toInt());
+}
+
+void MainFrame::showIndexStatus(const IndexStatus& status) { status_->showIndexStatus(status); }
+
+void MainFrame::showMessage(const PopMessage& message) {
+  messageLink_ = message.link;
+  // The window deletes itself when it closes; a newer message replaces one still shown.
+  if (popup_) popup_->close();
+  popup_ = new MessagePopup(this);
+  popup_->setOnClick([this](const std::string&) { notifyFrame(kNewsMessageNotification, 0); });
+  popup_->fill(message);
+  popup_->showMessage();
+}
+
+void MainFrame::showAbout() {
+  QMessageBox::about(this, QString::fromUtf8("关于 Ostrel"),
+                     QString::fromUtf8("%1\n\n版本 %2").arg(QString::fromUtf8(defaults::kWindowTitle)).arg(kProgramVersion));
+}
+
+}  // namespace ostrel
