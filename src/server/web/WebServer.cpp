@@ -75,6 +75,7 @@ class WebServer::Impl {
       server_.reset();
       return false;
     }
+    widenAcceptQueue(*server_);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only ends a loop that is already running, so wait for it to begin.
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

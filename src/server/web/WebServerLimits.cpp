@@ -231,12 +231,7 @@ class LimitedServer : public Base {
  public:
   template <class... Args>
   explicit LimitedServer(const WebLimits& limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {
-    // Called on the listening thread once the socket listens: the library's own accept
-    // queue (5) would drop the SYNs of a burst of logins, so it is widened here.
-    this->new_task_queue = [this, limits] {
-      ::listen(this->svr_sock_, SOMAXCONN);
-      return new ConnectionQueue(limits.threads, limits.maxConnections);
-    };
+    this->new_task_queue = [limits] { return new ConnectionQueue(limits.threads, limits.maxConnections); };
   }
 
  private:
@@ -305,6 +300,17 @@ class LimitedServer : public Base {
 };
 
 }  // namespace
+
+// The listening socket is a protected member; a pointer to it through a derived class
+// reaches it in any server.
+struct ListenerAccess : httplib::Server {
+  static socket_t of(httplib::Server& server) { return server.*(&ListenerAccess::svr_sock_); }
+};
+
+void widenAcceptQueue(httplib::Server& server) {
+  const socket_t listener = ListenerAccess::of(server);
+  if (listener != INVALID_SOCKET) ::listen(listener, SOMAXCONN);
+}
 
 std::unique_ptr<httplib::Server> makeLimitedHttpServer(const WebLimits& limits) {
   return std::make_unique<LimitedServer<httplib::Server>>(limits);

@@ -25,6 +25,10 @@ struct WebLimits {
   std::chrono::milliseconds replyTimeout{60000};     // a whole reply
 };
 
+// After binding: the library's own accept queue (5) would drop the SYNs of a burst of
+// logins, so it is widened to the system's maximum. Call before listening starts.
+void widenAcceptQueue(httplib::Server& server);
+
 // A plain HTTP server under the limits.
 std::unique_ptr<httplib::Server> makeLimitedHttpServer(const WebLimits& limits);
 // An HTTPS server under the limits, or null when the certificate or key does not load.
