@@ -238,7 +238,7 @@ bool MarketDataStore::deliver(SeriesKind kind, StockId id) {
     if (observer) observer->quoteTableArrived(quoteTable_);
     return false;
   }
-  if (id != currentId()) return false;
+  if (id != currentId_.load()) return false;
   if (observer) observer->dataArrived(kind, id);
   return true;
 }

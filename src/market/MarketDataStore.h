@@ -103,7 +103,9 @@ class MarketDataStore : public SeriesOwner, public SyncOperations {
   DataSource* source_;
   mutable std::recursive_mutex mutex_;
   int currentIndex_ = 0;
-  StockId currentId_ = 0;
+  // Written under mutex_; deliver() reads it without that lock, because it runs in
+  // download completions that hold a series lock, and the store's lock comes first.
+  std::atomic<StockId> currentId_{0};
   StockCache* current_ = nullptr;
   std::unique_ptr<StockCache> viewCopy_;
   // Members in construction order; destroyed in reverse, each saving its dirty data.
