@@ -73,6 +73,11 @@ std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::
     if (error) *error = std::move(why);
     return std::nullopt;
   };
+  // The set travels as an XML document, which has no form for a NUL character: one in a
+  // source would reach every client as a document cut short.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("line " + std::to_string(1 + std::count(text.begin(), text.begin() + nul, '\n')) +
+                ": a NUL character");
   FormulaDefinition definition;
   bool haveId = false, separated = false;
   std::string description;

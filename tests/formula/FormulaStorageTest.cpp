@@ -322,6 +322,11 @@ TEST(FormulaSetSourceTest, RejectsMalformedSources) {
     EXPECT_FALSE(parseFormulaSource(text, &error)) << what;
     EXPECT_FALSE(error.empty()) << what;
   }
+  // A NUL has no form in the XML document the set travels in.
+  constexpr char kWithNul[] = "id: 1\nname: X\n---\nX:C;\0Y:O;\n";
+  std::string error;
+  EXPECT_FALSE(parseFormulaSource(std::string_view(kWithNul, sizeof kWithNul - 1), &error));
+  EXPECT_NE(error.find("line 4"), std::string::npos) << error;
 }
 
 TEST(FormulaSetSourceTest, JoinsStatementsOntoOneLine) {
