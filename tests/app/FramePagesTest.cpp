@@ -119,7 +119,8 @@ TEST_F(FramePagesTest, F6ShowsTheUsersStocksUnderTheFifthTabAndEscAndF12TheList)
   QuoteTableWidget& table = content().quoteTable();
   EXPECT_TRUE(table.isVisible());
   EXPECT_EQ(table.view().model().category.value, kCategoryUser);
-  EXPECT_EQ(table.view().model().rowIds(), std::vector<StockId>{stock_});
+  // The row comes with the snapshot the table asked for.
+  QTRY_VERIFY_WITH_TIMEOUT(table.view().model().rowIds() == std::vector<StockId>{stock_}, kArrivalMs);
   EXPECT_FALSE(content().created(kKLinePage));  // pages are made on first use
 
   // The first tab: the table with the category it shows.

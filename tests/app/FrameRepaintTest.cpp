@@ -10,6 +10,7 @@
 #include "app/IntradayWindow.h"
 #include "app/KLineWidget.h"
 #include "app/QuoteTableWidget.h"
+#include "app/SectorListWidget.h"
 #include "platform/qt/QtCanvas.h"
 
 namespace ostrel {
@@ -74,9 +75,13 @@ class FrameRepaintTest : public ClientTest {
     if (a.size() != b.size())
       return step + ": window " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + ", fresh " +
              std::to_string(b.width()) + "x" + std::to_string(b.height());
+    // The sector list is a widget of its own over the K-line chart's side column.
+    QRect overlay;
+    if (content().currentPage() == kKLinePage && content().chart().sectorList().isVisible())
+      overlay = content().chart().sectorList().geometry();
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x)
-        if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) {
+        if (!overlay.contains(x, y) && (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) {
           char text[200];
           std::snprintf(text, sizeof text, "%s (page %d): pixel (%d, %d) is %06X in the window, %06X in a fresh paint",
                         step.c_str(), content().currentPage(), x, y, a.pixel(x, y) & 0xFFFFFF, b.pixel(x, y) & 0xFFFFFF);
