@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <vector>
 
 #include "app/DiagnosisDialog.h"
 #include "app/RankingWindow.h"
@@ -18,8 +19,20 @@ constexpr const char* kShortPoolWindowName = "shortPoolWindow";
 constexpr int kPoolWindowWidth = 560;
 constexpr int kPoolWindowHeight = 420;
 
+// The windows have no meta-object of their own (findChild would match any QWidget), so
+// the frame's children are told apart by their C++ type.
+template <class Window>
+std::vector<Window*> childrenOf(QWidget* frame, const QString& name = {}) {
+  std::vector<Window*> found;
+  for (QObject* child : frame->children())
+    if (auto* window = dynamic_cast<Window*>(child); window != nullptr && (name.isEmpty() || window->objectName() == name))
+      found.push_back(window);
+  return found;
+}
+
 TechnicalPoolWindow* technicalPoolWindowOf(QWidget* frame) {
-  return frame->findChild<TechnicalPoolWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  const auto found = childrenOf<TechnicalPoolWindow>(frame);
+  return found.empty() ? nullptr : found.front();
 }
 
 // A rect of the frame's coordinates on the screen (the pool windows are tool windows).
@@ -33,7 +46,7 @@ QDialog* openRankingWindow(QWidget* frame, int command, const AnalysisContext& c
   const RankingListSpec* spec = rankingListSpec(command);
   if (spec == nullptr) return nullptr;
   // One ranking window at a time: the one already open goes.
-  for (RankingWindow* open : frame->findChildren<RankingWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (RankingWindow* open : childrenOf<RankingWindow>(frame)) {
     open->setObjectName(QString());
     open->close();
     open->deleteLater();
@@ -83,7 +96,8 @@ bool selectTechnicalPoolTab(QWidget* frame, int command, QRect contentPanel, con
 QWidget* openLongShortPoolWindow(QWidget* frame, LongShortPool pool, const AnalysisContext& context) {
   const bool isLong = pool == LongShortPool::Long;
   const QString name = QString::fromLatin1(isLong ? kLongPoolWindowName : kShortPoolWindowName);
-  auto* window = frame->findChild<LongShortPoolWindow*>(name, Qt::FindDirectChildrenOnly);
+  const auto found = childrenOf<LongShortPoolWindow>(frame, name);
+  LongShortPoolWindow* window = found.empty() ? nullptr : found.front();
   if (window == nullptr) {
     window = new LongShortPoolWindow(isLong ? kLongPool : kShortPool, context, frame);
     window->setObjectName(name);

@@ -289,7 +289,14 @@ TEST_F(FixtureServiceTest, OneByteAndEmptyOrFailedDiagnosisReplies) {
 }
 
 TEST_F(FixtureServiceTest, PoolTabsFetchTheirPoolOncePutTheirFormulaOnTheChartAndPickRows) {
+  // The frame's other windows are no pool window, and a new ranking window closes only
+  // the ranking window before it.
+  openRankingWindow(frame_.get(), 4047, context(fixtureBase_));
   auto* window = static_cast<TechnicalPoolWindow*>(createTechnicalPoolWindow(frame_.get(), context(fixtureBase_)));
+  QPointer<QWidget> pool(window);
+  openRankingWindow(frame_.get(), 4048, context(fixtureBase_));
+  QTest::qWait(50);
+  ASSERT_FALSE(pool.isNull());
   // Created hidden, with the first tab selected: pool 1 fetched, ZJMM on the main chart.
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("最新做多股票池"));
