@@ -1,6 +1,7 @@
 #include "app/StockPoolWindows.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,6 +75,12 @@ void PoolPage::showRows(std::vector<PoolRow> rows, const std::vector<PoolColumn>
     items << item;
   }
   list_->addTopLevelItems(items);
+  // The widths are the least each column gets: this system's fonts may be wider.
+  for (int i = 0; i < list_->columnCount(); ++i) {
+    const int least = list_->columnWidth(i);
+    list_->resizeColumnToContents(i);
+    list_->setColumnWidth(i, std::max(least, list_->columnWidth(i)));
+  }
 }
 
 void PoolPage::pickRow(int row) {
