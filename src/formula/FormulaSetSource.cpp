@@ -75,9 +75,13 @@ std::optional<FormulaDefinition> parseFormulaSource(std::string_view text, std::
   };
   // The set travels as an XML document, which has no form for a NUL character: one in a
   // source would reach every client as a document cut short.
+  // A carriage return inside a line would come back from the XML reader as a line feed.
+  auto lineOf = [text](std::size_t at) { return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')); };
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-    return fail("line " + std::to_string(1 + std::count(text.begin(), text.begin() + nul, '\n')) +
-                ": a NUL character");
+    return fail("line " + lineOf(nul) + ": a NUL character");
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 < text.size() && text[cr + 1] != '\n' && text[cr + 1] != '\r')
+      return fail("line " + lineOf(cr) + ": a carriage return inside the line");
   FormulaDefinition definition;
   bool haveId = false, separated = false;
   std::string description;

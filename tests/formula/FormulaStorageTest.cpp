@@ -327,6 +327,10 @@ TEST(FormulaSetSourceTest, RejectsMalformedSources) {
   std::string error;
   EXPECT_FALSE(parseFormulaSource(std::string_view(kWithNul, sizeof kWithNul - 1), &error));
   EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+  // Nor does a carriage return inside a line survive it; one ending a line is fine.
+  EXPECT_FALSE(parseFormulaSource("id: 1\nname: X\rY\n---\nX:C;\n", &error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_TRUE(parseFormulaSource("id: 1\r\nname: X\r\n---\r\nX:C;\r\n", &error)) << error;
 }
 
 TEST(FormulaSetSourceTest, JoinsStatementsOntoOneLine) {
