@@ -59,6 +59,21 @@ bool InstanceLock::tryLock() { return acquire(false); }
 
 bool InstanceLock::lock() { return acquire(true); }
 
+bool InstanceLock::takeOver() {
+  if (held()) return true;
+  std::string temp = path_ + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // mkostemp makes the file 0600 and ours; nobody else knows its name yet.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temp.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
 void InstanceLock::release() {
   if (fd_ < 0) return;
   ::flock(fd_, LOCK_UN);

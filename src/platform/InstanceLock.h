@@ -26,6 +26,10 @@ class InstanceLock {
   // opened or the wait fails.
   bool lock();
   void release();
+  // Puts a new lock file, locked by this object, in place of the current one, whose holder
+  // keeps a lock on a file that no longer has the name. For a lock held by a program that
+  // is not a client: the next start and the updater then find this object's lock.
+  bool takeOver();
   bool held() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 

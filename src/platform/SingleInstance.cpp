@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/InstanceChannel.h"
@@ -22,6 +24,16 @@ bool lockWithin(InstanceLock& lock, std::chrono::milliseconds wait, std::chrono:
   }
 }
 
+// A program installed beside this one (the updater, which holds the client's lock while it
+// replaces the client and then starts it) is part of this system: its lock is respected.
+bool runsProgramBesideUs(pid_t pid) {
+  std::error_code error;
+  const auto ours = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  if (error) return true;
+  const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).parent_path();
+  return error || theirs == ours;
+}
+
 }  // namespace
 
 StartRole claimSingleInstance(InstanceLock& lock, const std::string& channelPath, const SingleInstanceTimings& timings) {
@@ -40,8 +52,17 @@ StartRole claimSingleInstance(InstanceLock& lock, const std::string& channelPath
 
   const auto holder = flockHolder(lock.path());
   if (!holder) return lock.tryLock() ? StartRole::First : StartRole::Failed;
-  if (terminateOwnInstance(*holder, lock.path(), timings.terminationGrace) != Termination::Ended) {
-    return StartRole::Failed;
+  switch (terminateOwnInstance(*holder, lock.path(), timings.terminationGrace)) {
+    case Termination::Ended:
+      break;
+    case Termination::NotOurs:
+      // Another program holds our lock file: it is no client, and is left alone; a fresh
+      // lock file lets this start run.
+      if (runsProgramBesideUs(*holder)) return StartRole::Failed;
+      trace("-->the lock is held by another program; taking a fresh lock file\n");
+      return lock.takeOver() ? StartRole::First : StartRole::Failed;
+    case Termination::Failed:
+      return StartRole::Failed;
   }
   return lockWithin(lock, timings.releaseWait, timings.channelPause) ? StartRole::First : StartRole::Failed;
 }

@@ -26,12 +26,14 @@ struct SingleInstanceTimings {
 enum class StartRole {
   First,       // this process holds the lock: run, and open the channel
   HandedOver,  // the running client came to the front: end now
-  Failed,      // the lock is held by something that neither answers nor may be ended
+  Failed,      // the lock is held by a client or updater that neither answers nor may be ended
 };
 
 // Decides this start's role. `lock` is the client's instance lock; it is held when the
 // result is First. A running client of this executable and user that holds the lock but
-// does not answer is ended and its place taken; no other process is ever signalled.
+// does not answer is ended and its place taken; no other process is ever signalled. A lock
+// held by a program that is neither this client nor one installed beside it does not block
+// the start: a fresh lock file takes the old one's name.
 StartRole claimSingleInstance(InstanceLock& lock, const std::string& channelPath,
                               const SingleInstanceTimings& timings = {});
 

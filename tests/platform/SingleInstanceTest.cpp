@@ -92,14 +92,14 @@ class SingleInstanceTest : public ::testing::Test {
   // A process that takes the lock itself and then waits: a fork of this test program, or
   // `sleep` when `foreignProgram` (the fork execs it, keeping the locked descriptor).
   // With `channelFd` the fork keeps that listening socket open but never answers on it.
-  pid_t startHolder(bool foreignProgram, int channelFd = -1) {
+  pid_t startHolder(bool foreignProgram, int channelFd = -1, const std::string& program = "/bin/sleep") {
     const std::string path = lockPath_;
     const pid_t child = ::fork();
     if (child == 0) {
       const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
       if (foreignProgram) {
-        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
         ::_exit(1);
       }
       (void)channelFd;
@@ -167,13 +167,29 @@ TEST_F(SingleInstanceTest, ALockLeftByAnEndedClientAndItsStaleSocketDoNotBlock) 
   EXPECT_TRUE(lock.held());
 }
 
-TEST_F(SingleInstanceTest, AForeignHolderIsNeverSignalledAndTheStartFails) {
+TEST_F(SingleInstanceTest, AForeignHolderIsNeverSignalledAndDoesNotBlockTheStart) {
   const pid_t sleeper = startHolder(true);
+  InstanceLock lock(lockPath_);
+  EXPECT_EQ(claimSingleInstance(lock, channelPath_, timings_), StartRole::First);
+  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(alive(sleeper));
+  // The name now belongs to this start's lock: the next start or the updater finds it held.
+  EXPECT_EQ(flockHolder(lockPath_), ::getpid());
+  InstanceLock next(lockPath_);
+  EXPECT_FALSE(next.tryLock());
+}
+
+TEST_F(SingleInstanceTest, AProgramInstalledBesideTheClientKeepsItsLock) {
+  // The updater holds the client's lock while it replaces the client: a start then fails.
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "single-instance-test-holder";
+  fs::copy_file("/bin/sleep", beside, fs::copy_options::overwrite_existing);
+  const pid_t updater = startHolder(true, -1, beside.string());
   InstanceLock lock(lockPath_);
   EXPECT_EQ(claimSingleInstance(lock, channelPath_, timings_), StartRole::Failed);
   EXPECT_FALSE(lock.held());
-  EXPECT_TRUE(alive(sleeper));
-  EXPECT_EQ(flockHolder(lockPath_), sleeper);
+  EXPECT_TRUE(alive(updater));
+  EXPECT_EQ(flockHolder(lockPath_), updater);
+  fs::remove(beside);
 }
 
 TEST_F(SingleInstanceTest, ANonAnsweringRunOfThisProgramIsEndedAndReplaced) {
