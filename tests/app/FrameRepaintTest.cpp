@@ -55,7 +55,19 @@ class FrameRepaintTest : public ClientTest {
       }
     }
   }
+  // Data of a new stock may still arrive while a step is compared, and a fresh paint reads
+  // it at once while the window shows it at its next paint: compare again a few times; a
+  // page that does not repaint true differs every time.
   std::string difference(const std::string& step) {
+    std::string found;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      found = differenceOnce(step);
+      if (found.empty()) break;
+      QTest::qWait(200);
+    }
+    return found;
+  }
+  std::string differenceOnce(const std::string& step) {
     Drawn d = drawn();
     d.widget->update();
     QTest::qWait(50);
