@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/FileReplace.h"
+#include "server/web/HtmlPage.h"
 
 namespace ostrel {
 namespace {
@@ -154,22 +155,12 @@ std::optional<StoredMessage> appendMessage(const std::string& dataDir, StoredMes
 }
 
 std::string xmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        // Control characters other than tab and line breaks are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
-        else out += c;
-    }
-  }
-  return out;
+  // Control characters other than tab and line breaks are not allowed in XML 1.0; the
+  // markup characters are escaped as in the HTML pages.
+  std::string allowed(text);
+  for (char& c : allowed)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
+  return htmlEscape(allowed);
 }
 
 std::string messageXml(const StoredMessage& message) {
