@@ -59,7 +59,7 @@ RankingWindow::RankingWindow(const RankingListSpec& spec, AnalysisContext contex
   for (auto [button, filter] : {std::pair{both_, MarketFilter::Both}, std::pair{shanghai_, MarketFilter::Shanghai},
                                 std::pair{shenzhen_, MarketFilter::Shenzhen}}) {
     button->setEnabled(table_.binary());
-    connect(button, &QRadioButton::clicked, this, [this, filter] { chooseFilter(filter); });
+    connect(button, &QRadioButton::clicked, this, [this, chosen = filter] { chooseFilter(chosen); });
   }
   auto* ok = new QPushButton(QString::fromUtf8(kOkButton), this);
   ok->setDefault(true);

@@ -51,10 +51,11 @@ QuoteReply QuoteReply::plain(std::uint32_t begin, std::uint32_t end, std::vector
   return encoded(kEncodingPlain, begin, end, std::make_shared<const std::vector<std::uint8_t>>(std::move(body)));
 }
 
-QuoteReply QuoteReply::zlib(std::uint32_t begin, std::uint32_t end, const std::vector<std::uint8_t>& body) {
+QuoteReply QuoteReply::zlib(std::uint32_t begin, std::uint32_t end, const std::vector<std::uint8_t>& body, int level) {
   uLongf length = compressBound(static_cast<uLong>(body.size()));
   std::vector<std::uint8_t> packed(length);
-  if (compress(packed.data(), &length, body.data(), static_cast<uLong>(body.size())) != Z_OK) return nothingNew(begin, end);
+  if (compress2(packed.data(), &length, body.data(), static_cast<uLong>(body.size()), level) != Z_OK)
+    return nothingNew(begin, end);
   packed.resize(length);
   return encoded(kEncodingZlib, begin, end, std::make_shared<const std::vector<std::uint8_t>>(std::move(packed)));
 }

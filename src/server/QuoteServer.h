@@ -28,8 +28,10 @@ struct QuoteReply {
 
   static QuoteReply nothingNew(std::uint32_t begin = 0, std::uint32_t end = 0);
   static QuoteReply plain(std::uint32_t begin, std::uint32_t end, std::vector<std::uint8_t> body);
-  // Compresses body into a zlib stream (encoding 1).
-  static QuoteReply zlib(std::uint32_t begin, std::uint32_t end, const std::vector<std::uint8_t>& body);
+  // Compresses body into a zlib stream (encoding 1) at zlib's level: -1 its default, 1
+  // the fastest, 9 the smallest. Any level inflates the same way.
+  static QuoteReply zlib(std::uint32_t begin, std::uint32_t end, const std::vector<std::uint8_t>& body,
+                         int level = -1);
   // A body already in its wire form for the given encoding byte; shared, not copied, so a
   // prepared body can be served many times.
   static QuoteReply encoded(std::uint8_t encoding, std::uint32_t begin, std::uint32_t end,

@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
   app.add_option("--idle-timeout", web.idleTimeoutSeconds,
                  "seconds a client has to send its whole request (quote and web side)")
       ->check(CLI::Range(1, 3600));
+  std::size_t replyCacheMegabytes = ostrel::CompressedBodies::kDefaultMaxBytes >> 20;
+  app.add_option("--reply-cache-mb", replyCacheMegabytes,
+                 "megabytes of compressed bar and tick replies kept for the next client asking the same (0: none)")
+      ->check(CLI::Range(0, 65536));
   CLI11_PARSE(app, argc, argv);
   limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
   server.setVerbose(verbose);
   server.setLimits(limits);
   const ostrel::ServerClock clock = now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock();
-  ostrel::installDataHandlers(server, dataDir, clock);
+  ostrel::installDataHandlers(server, dataDir, clock, replyCacheMegabytes << 20);
   if (noFormulas) std::fprintf(stderr, "ostrel-server: started without formulas (--no-formulas)\n");
   else if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {

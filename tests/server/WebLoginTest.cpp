@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "platform/TextCodec.h"
@@ -167,6 +170,32 @@ TEST_F(WebLoginTest, AccountsFileHoldsHashesReadableOnlyByItsOwner) {
     EXPECT_FALSE(other.setPassword(bad, "pw", &error)) << bad;
   }
   EXPECT_FALSE(other.setPassword("x", "", &error));
+}
+
+// Checks run side by side: right, wrong and unknown-name attempts from many threads at
+// once each get their own answer.
+TEST_F(WebLoginTest, PasswordChecksRunningAtOnceEachGetTheirOwnAnswer) {
+  AccountStore store(AccountStore::pathIn(dir_.string()), HashCost::Minimum);
+  ASSERT_TRUE(store.setPassword("alice", "a-pw"));
+  ASSERT_TRUE(store.setPassword("bob", "b-pw"));
+  struct Attempt {
+    const char* name;
+    const char* password;
+    bool accepted;
+  };
+  const Attempt attempts[] = {{"alice", "a-pw", true}, {"bob", "b-pw", true},    {"alice", "b-pw", false},
+                              {"bob", "", false},      {"carol", "a-pw", false}, {"", "b-pw", false}};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int round = 0; round < 4; ++round) {
+    for (const Attempt& attempt : attempts) {
+      threads.emplace_back([&store, &wrong, attempt] {
+        if (store.verify(attempt.name, attempt.password) != attempt.accepted) ++wrong;
+      });
+    }
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "market/DataFile.h"
 #include "market/Records.h"
 #include "net/RequestCodes.h"
+#include "server/handlers/CompressedBodies.h"
 #include "server/handlers/FileReplyCache.h"
 #include "server/handlers/IndexStatusHandler.h"
 #include "server/handlers/LiveQuoteRows.h"
@@ -107,7 +108,8 @@ std::string f10Path(const std::string& dir, StockId id) {
 // first and last bar sent. Nothing new when the bars end at or before the requested
 // begin, or none lies in the range.
 template <class HeldBack>
-std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader& request, HeldBack heldBack) {
+std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader& request, HeldBack heldBack,
+                                     CompressedBodies& bodies) {
   auto bytes = readWholeFile(path);
   if (!bytes) return QuoteReply::nothingNew(request.begin, request.end);
   std::vector<KBar> bars;
@@ -128,17 +130,19 @@ std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader
     appendRecord(body, toWire(bar));
   }
   if (body.empty()) return QuoteReply::nothingNew(request.begin, request.end);
-  return QuoteReply::zlib(first, last, body);
+  return bodies.zlib(first, last, body);
 }
 
 }  // namespace
 
-void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock) {
+void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock,
+                         std::size_t compressedCacheBytes) {
   // Stock ids come from the client; file names are built from the id's digits only, so
   // no request can reach outside the data directory.
   auto cutoff = [clock] { return sessionCutoff(clock()); };
   auto live = std::make_shared<LiveQuoteRows>();
   auto files = std::make_shared<FileReplyCache>();
+  auto bodies = std::make_shared<CompressedBodies>(compressedCacheBytes);
 
   server.setHandler(REQ_CODE_LIST, [dataDir, files](const RequestHeader& request) {
     return serveCodeList(*files, dataDir + "/codelist.dat", request);
@@ -146,16 +150,18 @@ void installDataHandlers(QuoteServer& server, const std::string& dataDir, Server
   server.setHandler(REQ_QUOTE_TABLE, [dataDir, cutoff, live, files](const RequestHeader& request) {
     return serveQuoteTable(dataDir, request, cutoff(), *live, *files);
   });
-  server.setHandler(REQ_DAY_BARS, [dataDir, cutoff](const RequestHeader& request) {
+  server.setHandler(REQ_DAY_BARS, [dataDir, cutoff, bodies](const RequestHeader& request) {
     const auto at = cutoff();
-    return serveBars(dayPath(dataDir, request.id), request, [at](std::int64_t t) { return onCutoffDay(t, at); });
+    return serveBars(
+        dayPath(dataDir, request.id), request, [at](std::int64_t t) { return onCutoffDay(t, at); }, *bodies);
   });
-  server.setHandler(REQ_MIN5_BARS, [dataDir, cutoff](const RequestHeader& request) {
+  server.setHandler(REQ_MIN5_BARS, [dataDir, cutoff, bodies](const RequestHeader& request) {
     const auto at = cutoff();
-    return serveBars(min5Path(dataDir, request.id), request, [at](std::int64_t t) { return heldBack(t, at); });
+    return serveBars(
+        min5Path(dataDir, request.id), request, [at](std::int64_t t) { return heldBack(t, at); }, *bodies);
   });
-  server.setHandler(REQ_TICKS, [dataDir, cutoff](const RequestHeader& request) {
-    return serveTicks(tickFilePath(dataDir, request.id), request, cutoff());
+  server.setHandler(REQ_TICKS, [dataDir, cutoff, bodies](const RequestHeader& request) {
+    return serveTicks(tickFilePath(dataDir, request.id), request, cutoff(), *bodies);
   });
   server.setHandler(REQ_EX_RIGHTS, [dataDir, files](const RequestHeader& request) {
     return serveExRights(*files, dataDir + "/pwr.dat", request);

@@ -3,9 +3,11 @@
 // client's own layout: the code list, the quote table, daily and five-minute bars, ticks,
 // ex-rights events, finance records, company information, sector blocks and the
 // status-bar summary.
+#include <cstddef>
 #include <string>
 
 #include "server/QuoteServer.h"
+#include "server/handlers/CompressedBodies.h"
 #include "server/handlers/ServerClock.h"
 
 namespace ostrel {
@@ -19,6 +21,10 @@ namespace ostrel {
 // the status summary and five-minute bars that have ended); today's daily bar is held
 // back until the close, because a client stores a daily bar for good and builds
 // today's bar from the live quote instead. At other times everything is served whole.
-void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock = systemClock());
+//
+// Compressed bar and tick bodies are kept up to compressedCacheBytes (see
+// CompressedBodies); 0 keeps none.
+void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock = systemClock(),
+                         std::size_t compressedCacheBytes = CompressedBodies::kDefaultMaxBytes);
 
 }  // namespace ostrel

@@ -6,7 +6,7 @@
 namespace ostrel {
 
 std::optional<QuoteReply> serveTicks(const std::string& tickPath, const RequestHeader& request,
-                                     std::optional<std::int64_t> cutoff) {
+                                     std::optional<std::int64_t> cutoff, CompressedBodies& bodies) {
   TickFile file;
   switch (readTickFile(tickPath, file)) {
     case FileState::Missing: return QuoteReply::nothingNew(request.begin, request.end);
@@ -39,7 +39,7 @@ std::optional<QuoteReply> serveTicks(const std::string& tickPath, const RequestH
     appendRecord(body, toWire(tick));
   }
   if (last == 0) return QuoteReply::nothingNew(request.begin, request.end);
-  return QuoteReply::zlib(first, last, body);
+  return bodies.zlib(first, last, body);
 }
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/QuoteServer.h"
+#include "server/handlers/CompressedBodies.h"
 
 namespace ostrel {
 
@@ -14,6 +15,6 @@ namespace ostrel {
 // to empty its list. Ticks already held (none later than the requested begin) are
 // "nothing new"; a missing file is "nothing new"; a damaged one closes the connection.
 std::optional<QuoteReply> serveTicks(const std::string& tickPath, const RequestHeader& request,
-                                     std::optional<std::int64_t> cutoff);
+                                     std::optional<std::int64_t> cutoff, CompressedBodies& bodies);
 
 }  // namespace ostrel

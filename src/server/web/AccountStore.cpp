@@ -5,9 +5,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "server/web/Utf8Check.h"
 
@@ -95,7 +97,10 @@ void fail(std::string* error, std::string reason) {
 
 }  // namespace
 
-AccountStore::AccountStore(std::string path, HashCost cost) : path_(std::move(path)), cost_(cost) {}
+AccountStore::AccountStore(std::string path, HashCost cost)
+    : path_(std::move(path)),
+      cost_(cost),
+      checks_(std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, kMaxParallelChecks)) {}
 
 std::string AccountStore::pathIn(const std::string& dataDir) {
   return (std::filesystem::path(dataDir) / kFileName).string();
@@ -154,9 +159,13 @@ bool AccountStore::has(const std::string& name) const { return hashOf(name).has_
 bool AccountStore::verify(const std::string& name, const std::string& password) const {
   if (!sodiumReady()) return false;
   const auto hash = hashOf(name);
-  std::lock_guard lock(verifyMutex_);
+  checks_.acquire();
+  struct Release {
+    std::counting_semaphore<kMaxParallelChecks>& checks;
+    ~Release() { checks.release(); }
+  } release{checks_};
   if (!hash) {
-    if (dummyHash_.empty()) dummyHash_ = makeHash("not an account").value_or(std::string());
+    std::call_once(dummyMade_, [this] { dummyHash_ = makeHash("not an account").value_or(std::string()); });
     if (!dummyHash_.empty()) (void)!crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 namespace ostrel {
@@ -38,9 +39,12 @@ class AccountStore {
 
   std::string path_;
   HashCost cost_;
-  // One verification at a time: each takes tens of MiB for its moment, and a burst of
-  // logins must not add those up.
-  mutable std::mutex verifyMutex_;
+  // Password checks run side by side up to one per core (at most kMaxParallelChecks):
+  // each takes tens of MiB for its moment, so a burst of logins adds up to no more than
+  // that many, and more at once would only share the same cores.
+  static constexpr std::ptrdiff_t kMaxParallelChecks = 16;
+  mutable std::counting_semaphore<kMaxParallelChecks> checks_;
+  mutable std::once_flag dummyMade_;
   mutable std::string dummyHash_;
 };
 
