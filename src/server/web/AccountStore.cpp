@@ -100,7 +100,7 @@ void fail(std::string* error, std::string reason) {
 AccountStore::AccountStore(std::string path, HashCost cost)
     : path_(std::move(path)),
       cost_(cost),
-      checks_(std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, kMaxParallelChecks)) {}
+      checks_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParallelChecks)) {}
 
 std::string AccountStore::pathIn(const std::string& dataDir) {
   return (std::filesystem::path(dataDir) / kFileName).string();
@@ -159,11 +159,7 @@ bool AccountStore::has(const std::string& name) const { return hashOf(name).has_
 bool AccountStore::verify(const std::string& name, const std::string& password) const {
   if (!sodiumReady()) return false;
   const auto hash = hashOf(name);
-  checks_.acquire();
-  struct Release {
-    std::counting_semaphore<kMaxParallelChecks>& checks;
-    ~Release() { checks.release(); }
-  } release{checks_};
+  const FifoSlots::Held turn(checks_);
   if (!hash) {
     std::call_once(dummyMade_, [this] { dummyHash_ = makeHash("not an account").value_or(std::string()); });
     if (!dummyHash_.empty()) (void)!crypto_pwhash_str_verify(dummyHash_.c_str(), password.data(), password.size());

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
+
+#include "server/web/FifoSlots.h"
 
 namespace ostrel {
 
@@ -39,11 +40,12 @@ class AccountStore {
 
   std::string path_;
   HashCost cost_;
-  // Password checks run side by side up to one per core (at most kMaxParallelChecks):
-  // each takes tens of MiB for its moment, so a burst of logins adds up to no more than
-  // that many, and more at once would only share the same cores.
-  static constexpr std::ptrdiff_t kMaxParallelChecks = 16;
-  mutable std::counting_semaphore<kMaxParallelChecks> checks_;
+  // Password checks run side by side up to one per core (at most kMaxParallelChecks),
+  // the others waiting in arrival order: each takes tens of MiB for its moment, so a
+  // burst of logins adds up to no more than that many, and more at once would only share
+  // the same cores.
+  static constexpr std::size_t kMaxParallelChecks = 16;
+  mutable FifoSlots checks_;
   mutable std::once_flag dummyMade_;
   mutable std::string dummyHash_;
 };
