@@ -13,20 +13,20 @@ namespace ostrel {
 
 class FifoSlots {
  public:
-  explicit FifoSlots(std::size_t slots) : slots_(slots > 0 ? slots : 1) {}
+  explicit FifoSlots(std::size_t count) : slots_(count > 0 ? count : 1) {}
   FifoSlots(const FifoSlots&) = delete;
   FifoSlots& operator=(const FifoSlots&) = delete;
 
   // Holds a slot from construction (after waiting its turn) to destruction.
   class Held {
    public:
-    explicit Held(FifoSlots& slots) : slots_(slots) { slots_.enter(); }
-    ~Held() { slots_.leave(); }
+    explicit Held(FifoSlots& owner) : owner_(owner) { owner_.enter(); }
+    ~Held() { owner_.leave(); }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
    private:
-    FifoSlots& slots_;
+    FifoSlots& owner_;
   };
 
   // Threads drawn a ticket but not yet admitted.
