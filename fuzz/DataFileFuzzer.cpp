@@ -26,7 +26,7 @@
 #include "market/UserStockList.h"
 #include "platform/LittleEndian.h"
 #include "platform/SessionValues.h"
-#include "views/PaneConfig.h"
+#include "views/kline/PaneConfig.h"
 
 using namespace ostrel;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BenchApp.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/BarGeometry.h"
-#include "views/ChartPalette.h"
+#include "qt/QtCanvas.h"
+#include "views/common/BarGeometry.h"
+#include "views/common/ChartPalette.h"
 
 namespace ostrel {
 namespace {

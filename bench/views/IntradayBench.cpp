@@ -15,9 +15,9 @@
 #include "market/CapitalFlow.h"
 #include "market/IntradaySeries.h"
 #include "market/MarketTime.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/ChartPalette.h"
-#include "views/RealTimeView.h"
+#include "qt/QtCanvas.h"
+#include "views/common/ChartPalette.h"
+#include "views/intraday/IntradayView.h"
 
 namespace ostrel {
 namespace {
@@ -27,7 +27,7 @@ constexpr int kHeight = 1080;
 constexpr Rect kCell{0, 0, kWidth, kHeight - 17};
 constexpr int kTicksPerMinute = 20;  // one tick every three seconds, 4840 in the day
 
-class BenchDay : public RealTimeDataProvider {
+class BenchDay : public IntradayDataProvider {
  public:
   BenchDay() {
     const std::int64_t day = marketMidnight(2024, 3, 1);
@@ -67,9 +67,9 @@ class BenchDay : public RealTimeDataProvider {
 
 struct Fixture {
   BenchDay data;
-  RealTimeView view{RealTimeServices{&data, [] { return std::int64_t{0}; }}, nullptr};
+  IntradayView view{IntradayServices{&data, [] { return std::int64_t{0}; }}, nullptr};
   Fixture() {
-    view.input().setView(RealTimeMode::Chart, kSubCapital, static_cast<int>(SidePanelKind::Ticks));
+    view.input().setView(IntradayMode::Chart, kSubCapital, static_cast<int>(SidePanelKind::Ticks));
     view.resize(kCell);
     view.input().setStock(data.today.id);
   }
@@ -101,8 +101,8 @@ QPolygon polygon(const std::vector<Point>& points) {
 void BM_IntradayElementsBareQPainter(benchmark::State& state) {
   ensureBenchApp();
   Fixture f;
-  const RealTimeModel& model = f.view.model();
-  const RealTimeLayout& l = model.layout();
+  const IntradayModel& model = f.view.model();
+  const IntradayLayout& l = model.layout();
   const ChartPalette& palette = chartPalette();
   const QPolygon price = polygon(model.paths().price), average = polygon(model.paths().average);
   std::vector<QLine> volume;

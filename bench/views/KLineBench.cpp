@@ -16,11 +16,11 @@
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaSetSource.h"
 #include "BenchApp.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/BarGeometry.h"
-#include "views/ChartPalette.h"
-#include "views/KLineView.h"
-#include "views/ValueGrid.h"
+#include "qt/QtCanvas.h"
+#include "views/common/BarGeometry.h"
+#include "views/common/ChartPalette.h"
+#include "views/kline/KLineView.h"
+#include "views/common/ValueGrid.h"
 
 namespace ostrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "MarketFixture.h"
-#include "views/QuoteTableModel.h"
+#include "views/table/QuoteTableModel.h"
 
 namespace ostrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "MarketFixture.h"
-#include "views/KeyboardWizard.h"
+#include "views/lists/KeyboardWizard.h"
 
 namespace ostrel {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "market/StockId.h"
-#include "views/FrameNotifications.h"
+#include "views/common/FrameNotifications.h"
 
 class QDialog;
 class QWidget;

@@ -25,8 +25,8 @@
 #include "platform/ProgramDirectory.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
-#include "platform/qt/ImageCache.h"
-#include "views/ChartSettings.h"
+#include "qt/ImageCache.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 namespace {
@@ -41,8 +41,9 @@ std::string contentBase() {
 void makeProcessObjects() {
   HttpClient::instance();
   GapAdjustSettings::instance();
+  SkinDirectory* skin = SkinDirectory::instance();
+  ImageCache::useSkinFolder(skin ? skin->path() : std::string());
   ImageCache::instance();
-  SkinDirectory::instance();
   UserStockList::instance();
   formulaLibrary();
   ChartSettings::instance();

@@ -3,7 +3,7 @@
 // look of the tab rows under the charts, shared by every widget that hosts a view.
 #include <Qt>
 
-#include "views/ChartInput.h"
+#include "views/common/ChartInput.h"
 
 class QMouseEvent;
 class QTabBar;

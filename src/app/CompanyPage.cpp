@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/TextCodec.h"
-#include "views/ChartSettings.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/KeyboardWizardWindow.h"
 #include "app/QuoteTableWidget.h"
 #include "platform/Trace.h"
-#include "views/ChartSettings.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 namespace {
@@ -48,7 +48,7 @@ ContentPanel::ContentPanel(MarketDataStore& store, KLineServices services, DataS
   // The default stock current, the quote table made hidden, the real-time page shown.
   if (store_.currentId() == 0) store_.selectDefaultStock();
   pageView(kQuotePage);
-  showPage(kRealTimePage);
+  showPage(kIntradayPage);
   connect(&pollTimer_, &QTimer::timeout, this, &ContentPanel::poll);
   pollTimer_.start(kPollIntervalMs);
 }
@@ -59,14 +59,14 @@ void ContentPanel::detach() {
   if (detached_) return;
   detached_ = true;
   pollTimer_.stop();
-  if (auto it = views_.find(kRealTimePage); it != views_.end()) static_cast<IntradayWindow*>(it->second)->detach();
+  if (auto it = views_.find(kIntradayPage); it != views_.end()) static_cast<IntradayWindow*>(it->second)->detach();
   store_.setObserver(nullptr);
 }
 
 QWidget* ContentPanel::createView(int page) {
   switch (page) {
     case kQuotePage: return new QuoteTableWidget(store_, frame_, stack_);
-    case kRealTimePage: {
+    case kIntradayPage: {
       auto* intraday = new IntradayWindow(store_, source_, stack_);
       intraday->setObservesStore(false);
       // Commands the intraday charts do not know (the K-line chart's period, panes and
@@ -99,7 +99,7 @@ QWidget* ContentPanel::pageView(int page) {
 }
 
 QuoteTableWidget& ContentPanel::quoteTable() { return *static_cast<QuoteTableWidget*>(pageView(kQuotePage)); }
-IntradayWindow& ContentPanel::intraday() { return *static_cast<IntradayWindow*>(pageView(kRealTimePage)); }
+IntradayWindow& ContentPanel::intraday() { return *static_cast<IntradayWindow*>(pageView(kIntradayPage)); }
 KLineWidget& ContentPanel::chart() { return *static_cast<KLineWidget*>(pageView(kKLinePage)); }
 CompanyPage& ContentPanel::company() { return *static_cast<CompanyPage*>(pageView(kCompanyPage)); }
 
@@ -107,18 +107,18 @@ QWidget* ContentPanel::keyTarget(int page) {
   if (page == kUserStockPage) page = kQuotePage;
   auto it = views_.find(page);
   if (it == views_.end()) return nullptr;
-  if (page == kRealTimePage) return &static_cast<IntradayWindow*>(it->second)->charts();
+  if (page == kIntradayPage) return &static_cast<IntradayWindow*>(it->second)->charts();
   if (page == kCompanyPage) return &static_cast<CompanyPage*>(it->second)->tabs();
   return it->second;
 }
 
 void ContentPanel::leave(int page) {
-  if (page == kRealTimePage) intraday().detach();
+  if (page == kIntradayPage) intraday().detach();
 }
 
 void ContentPanel::enter(int page) {
   switch (page) {
-    case kRealTimePage:
+    case kIntradayPage:
       if (!detached_) intraday().attach();
       // Read afresh: the data that arrived while another page was shown went to that page.
       intraday().showCurrentStock();
@@ -141,7 +141,7 @@ bool ContentPanel::showPage(int page) {
     stack_->setCurrentWidget(view);
   }
   // Switching to a chart or the company page reloads it for the current stock.
-  if (view != old || page == kKLinePage || page == kRealTimePage || page == kCompanyPage) enter(page);
+  if (view != old || page == kKLinePage || page == kIntradayPage || page == kCompanyPage) enter(page);
   tabRow_->setCurrentIndex(page - kFirstPage);
   if (QWidget* keys = keyTarget(page)) keys->setFocus();
   return true;
@@ -179,7 +179,7 @@ void ContentPanel::dataArrived(SeriesKind kind, StockId id) {
 void ContentPanel::deliver(SeriesKind kind, StockId id) {
   if (detached_) return;
   switch (current_) {
-    case kRealTimePage: intraday().charts().onDataArrived(id, kind); return;
+    case kIntradayPage: intraday().charts().onDataArrived(id, kind); return;
     case kKLinePage: chart().view().input().onDataArrived(id, kind); return;
     case kCompanyPage: company().onDataArrived(kind, id); return;
     default: return;

@@ -10,10 +10,10 @@
 
 #include "app/FrameCommands.h"
 #include "market/MarketDataStore.h"
-#include "views/FrameNotifications.h"
-#include "views/KLineView.h"
-#include "views/KeyboardWizardIndex.h"
-#include "views/StoreKLineProvider.h"
+#include "views/common/FrameNotifications.h"
+#include "views/kline/KLineView.h"
+#include "views/lists/KeyboardWizardIndex.h"
+#include "views/kline/StoreKLineProvider.h"
 
 class QKeyEvent;
 class QStackedWidget;

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/AnalysisWindows.h"
-#include "views/TrendDiagnosisKinds.h"
+#include "views/lists/TrendDiagnosisKinds.h"
 
 class QLabel;
 class QProgressBar;

@@ -6,7 +6,7 @@ namespace ostrel {
 
 // Pages of the content panel; page − kFirstPage is the page's tab in the tab row.
 inline constexpr int kQuotePage = 3000;
-inline constexpr int kRealTimePage = 3001;
+inline constexpr int kIntradayPage = 3001;
 inline constexpr int kKLinePage = 3002;
 inline constexpr int kCompanyPage = 3003;
 inline constexpr int kUserStockPage = 3004;  // no view: the quote table with the user's stocks
@@ -14,7 +14,7 @@ inline constexpr int kFirstPage = kQuotePage;
 inline constexpr int kPageCount = 5;
 
 namespace frame_command {
-inline constexpr int kRealTime = 4000;
+inline constexpr int kIntraday = 4000;
 inline constexpr int kKLine = 4001;
 inline constexpr int kCompany = 4033;
 inline constexpr int kAddUserStock = 4044;

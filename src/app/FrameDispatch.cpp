@@ -20,7 +20,7 @@
 #include "platform/TextCodec.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
-#include "views/QuoteTableModel.h"
+#include "views/table/QuoteTableModel.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -53,30 +53,30 @@ constexpr CategoryCommand kCategoryCommands[] = {
     {4094, kCategoryShenzhenIndex}, {4095, kCategorySme},       {4096, kCategoryChiNext}};
 
 // Commands that show the real-time page with a view, sub-chart and side kind (0 keeps).
-struct RealTimeCommand {
+struct IntradayCommand {
   int command;
-  RealTimeMode mode;
+  IntradayMode mode;
   int subChart;
   int sideKind;
 };
-constexpr RealTimeCommand kRealTimeCommands[] = {
-    {frame_command::kRealTime, RealTimeMode::Chart, 0, 0},
-    {frame_command::kSkyEyeAlias, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::Diagnosis)},
-    {frame_command::kFinance, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::Finance)},
-    {4098, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
-    {4128, RealTimeMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
-    {4124, RealTimeMode::Ticks, 0, 0},
-    {4125, RealTimeMode::Minutes, 0, 0},
-    {4126, RealTimeMode::Chart, 2, 0},
-    {4127, RealTimeMode::Chart, 1, 0},
-    {4130, RealTimeMode::Chart, 3, 0},
-    {4131, RealTimeMode::Chart, 4, 0},
-    {4132, RealTimeMode::Chart, 5, 0},
-    {4133, RealTimeMode::Chart, 6, 0},
-    {4134, RealTimeMode::Chart, 8, 0},
-    {4135, RealTimeMode::Chart, 7, 0},
-    {4136, RealTimeMode::Chart, 9, 0},
-    {frame_command::kTradeHeat, RealTimeMode::Chart, 11, 0},
+constexpr IntradayCommand kIntradayCommands[] = {
+    {frame_command::kIntraday, IntradayMode::Chart, 0, 0},
+    {frame_command::kSkyEyeAlias, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::Diagnosis)},
+    {frame_command::kFinance, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::Finance)},
+    {4098, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
+    {4128, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
+    {4124, IntradayMode::Ticks, 0, 0},
+    {4125, IntradayMode::Minutes, 0, 0},
+    {4126, IntradayMode::Chart, 2, 0},
+    {4127, IntradayMode::Chart, 1, 0},
+    {4130, IntradayMode::Chart, 3, 0},
+    {4131, IntradayMode::Chart, 4, 0},
+    {4132, IntradayMode::Chart, 5, 0},
+    {4133, IntradayMode::Chart, 6, 0},
+    {4134, IntradayMode::Chart, 8, 0},
+    {4135, IntradayMode::Chart, 7, 0},
+    {4136, IntradayMode::Chart, 9, 0},
+    {frame_command::kTradeHeat, IntradayMode::Chart, 11, 0},
 };
 
 // Quick commands of the keyboard wizard: rankings of a category by change, chart periods.
@@ -131,19 +131,19 @@ void MainFrame::showKLine(int period) {
   content_->chart().view().input().setPeriod(static_cast<KPeriod>(period));
 }
 
-void MainFrame::showRealTime(RealTimeMode mode, int subChart, int sideKind) {
-  content_->showPage(kRealTimePage);
+void MainFrame::showIntraday(IntradayMode mode, int subChart, int sideKind) {
+  content_->showPage(kIntradayPage);
   content_->intraday().charts().setView(mode, subChart, sideKind);
 }
 
 void MainFrame::showIndex(StockId id) {
   if (!store_.selectId(id)) trace("-> the index could not be opened\n");
-  showRealTime(RealTimeMode::Chart);
+  showIntraday(IntradayMode::Chart);
 }
 
-void MainFrame::openStock(StockId id, bool keepRealTime) {
+void MainFrame::openStock(StockId id, bool keepIntraday) {
   if (!store_.selectId(id)) trace("-> the chosen stock could not be opened\n");
-  if (keepRealTime && content_->currentPage() == kRealTimePage) showRealTime(RealTimeMode::Chart);
+  if (keepIntraday && content_->currentPage() == kIntradayPage) showIntraday(IntradayMode::Chart);
   else content_->showPage(kKLinePage);
 }
 
@@ -184,7 +184,7 @@ void MainFrame::quickCommand(int number) {
   for (const QuickPeriod& quick : kQuickPeriods)
     if (quick.number == number) return showKLine(static_cast<int>(quick.period));
   // Any other number is the shown view's own.
-  if (content_->currentPage() == kRealTimePage) content_->intraday().command(number);
+  if (content_->currentPage() == kIntradayPage) content_->intraday().command(number);
   else if (content_->currentPage() == kKLinePage) content_->chart().view().input().command(number);
 }
 
@@ -219,8 +219,8 @@ bool MainFrame::runAnalysisCommand(int command) {
 
 bool MainFrame::runCommand(int command, std::uint32_t value) {
   using namespace frame_command;
-  for (const RealTimeCommand& c : kRealTimeCommands)
-    if (c.command == command) return showRealTime(c.mode, c.subChart, c.sideKind), true;
+  for (const IntradayCommand& c : kIntradayCommands)
+    if (c.command == command) return showIntraday(c.mode, c.subChart, c.sideKind), true;
   for (const CategoryCommand& c : kCategoryCommands)
     if (c.command == command) return showQuoteCategory(c.category), true;
   if (command >= kFirstIndex && command <= kLastIndex) {
@@ -300,21 +300,21 @@ bool MainFrame::handleKey(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (page == kRealTimePage) return showKLine(kDailyPeriod), true;
-      if (page == kKLinePage) return showRealTime(RealTimeMode::Chart), true;
+      if (page == kIntradayPage) return showKLine(kDailyPeriod), true;
+      if (page == kKLinePage) return showIntraday(IntradayMode::Chart), true;
       return false;
     case Qt::Key_Escape: {
       // The charts' cursor modes and the intraday detail views take Esc themselves.
       if (page == kKLinePage && content_->chart().view().model().crossHairOn) return false;
-      if (page == kRealTimePage) {
-        const RealTimeModel& chart = content_->intraday().charts().view(0).model();
-        if (chart.mode != RealTimeMode::Chart || chart.crossHairOn) return false;
+      if (page == kIntradayPage) {
+        const IntradayModel& chart = content_->intraday().charts().view(0).model();
+        if (chart.mode != IntradayMode::Chart || chart.crossHairOn) return false;
       }
       showQuoteTable();
       return true;
     }
-    case Qt::Key_F1: return showRealTime(RealTimeMode::Ticks), true;
-    case Qt::Key_F2: return showRealTime(RealTimeMode::Minutes), true;
+    case Qt::Key_F1: return showIntraday(IntradayMode::Ticks), true;
+    case Qt::Key_F2: return showIntraday(IntradayMode::Minutes), true;
     case Qt::Key_F3:
     case Qt::Key_F4:
       if (auto id = makeStockId(event->key() == Qt::Key_F3 ? Market::SH : Market::SZ,
@@ -322,15 +322,15 @@ bool MainFrame::handleKey(QKeyEvent* event) {
         showIndex(*id);
       return true;
     case Qt::Key_F5:
-      if (page == kRealTimePage) showKLine(kDailyPeriod);
+      if (page == kIntradayPage) showKLine(kDailyPeriod);
       else if (onList) content_->quoteTable().view().input().openSelected();
-      else showRealTime(RealTimeMode::Chart);
+      else showIntraday(IntradayMode::Chart);
       return true;
     case Qt::Key_F6: showUserStocks(); return true;
     case Qt::Key_F10: showCompany(); return true;
     case Qt::Key_F11:
-      if (page == kRealTimePage || page == kKLinePage) addUserStock(0);
-      return page == kRealTimePage || page == kKLinePage;
+      if (page == kIntradayPage || page == kKLinePage) addUserStock(0);
+      return page == kIntradayPage || page == kKLinePage;
     case Qt::Key_F12: showQuoteTable(); return true;
     default: return false;
   }

@@ -5,7 +5,7 @@
 
 #include "app/FrameCommands.h"
 #include "formula/IndicatorCommands.h"
-#include "views/KLineController.h"
+#include "views/kline/KLineController.h"
 
 namespace ostrel {
 namespace {
@@ -75,7 +75,7 @@ std::vector<Node> buildMenuBar() {
                       separator(), item("板块", frame_command::kBlocksTab),
                       item("加入自选股", frame_command::kAddUserStock)}));
   bar.push_back(menu("分析(&A)",
-                     {item("即时分析", frame_command::kRealTime), item("技术分析", frame_command::kKLine),
+                     {item("即时分析", frame_command::kIntraday), item("技术分析", frame_command::kKLine),
                       item("公司信息", frame_command::kCompany), separator(), item("分时成交明细", 4124),
                       item("分价表", 4125), item("天眼看盘", 4098), item("财务分析", frame_command::kFinance),
                       menu("资金分析", {item("资金分析", 4130), item("资金净流", 4131), item("进场资金", 4132),

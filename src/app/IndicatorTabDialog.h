@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "views/IndicatorTabSettings.h"
+#include "views/kline/IndicatorTabSettings.h"
 
 class QLabel;
 class QListWidget;

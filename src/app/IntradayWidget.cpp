@@ -10,9 +10,9 @@
 
 #include "app/ChartEvents.h"
 #include "market/MarketTypes.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/ChartPalette.h"
-#include "views/KLineController.h"
+#include "qt/QtCanvas.h"
+#include "views/common/ChartPalette.h"
+#include "views/kline/KLineController.h"
 
 namespace ostrel {
 namespace {
@@ -42,7 +42,7 @@ constexpr SideTab kSideTabs[] = {
 
 }  // namespace
 
-IntradayWidget::IntradayWidget(RealTimeServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+IntradayWidget::IntradayWidget(IntradayServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -54,12 +54,12 @@ IntradayWidget::IntradayWidget(RealTimeServices services, QWidget* parent) : QWi
   rebuildSideTabs(false);
   connect(subTabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (!syncing_ && index >= 0 && index < static_cast<int>(std::size(kSubTabs)))
-      setView(RealTimeMode::Chart, kSubTabs[index].id == 0 ? -1 : kSubTabs[index].id, 0);
+      setView(IntradayMode::Chart, kSubTabs[index].id == 0 ? -1 : kSubTabs[index].id, 0);
   });
   connect(sideTabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (!syncing_ && index >= 0 && index < static_cast<int>(sideKinds_.size())) setView(views_[0]->model().mode, 0, sideKinds_[index]);
   });
-  views_.push_back(std::make_unique<RealTimeView>(services_, this));
+  views_.push_back(std::make_unique<IntradayView>(services_, this));
   syncTabBars();
 }
 
@@ -80,15 +80,15 @@ void IntradayWidget::rebuildSideTabs(bool index) {
 
 void IntradayWidget::setLayout(int count) {
   if (!isIntradayLayout(count)) return;
-  const RealTimeModel& first = views_[0]->model();
-  const RealTimeMode mode = first.mode;
+  const IntradayModel& first = views_[0]->model();
+  const IntradayMode mode = first.mode;
   const int subChart = first.subChart;
   views_.resize(1);
-  while (static_cast<int>(views_.size()) < count) views_.push_back(std::make_unique<RealTimeView>(services_, this));
+  while (static_cast<int>(views_.size()) < count) views_.push_back(std::make_unique<IntradayView>(services_, this));
   active_ = 0;
   for (auto& view : views_) {
     if (count == 1) view->input().setView(mode, subChart == 0 ? -1 : subChart, static_cast<int>(SidePanelKind::Ticks));
-    else view->input().setView(RealTimeMode::Chart, -1, static_cast<int>(SidePanelKind::None));
+    else view->input().setView(IntradayMode::Chart, -1, static_cast<int>(SidePanelKind::None));
   }
   layoutCells();
   setStocks(stocks_);
@@ -109,13 +109,13 @@ void IntradayWidget::setStocks(const std::vector<StockId>& ids) {
   syncTabBars();
 }
 
-void IntradayWidget::setView(RealTimeMode mode, int subChart, int sideKind) {
+void IntradayWidget::setView(IntradayMode mode, int subChart, int sideKind) {
   for (auto& view : views_) view->input().setView(mode, subChart, sideKind);
   syncTabBars();
 }
 
 bool IntradayWidget::command(int id) {
-  auto change = realTimeCommand(id);
+  auto change = intradayCommand(id);
   if (!change) return false;
   setView(change->keepMode ? views_[0]->model().mode : change->mode, change->subChart, change->sideKind);
   return true;
@@ -126,8 +126,8 @@ void IntradayWidget::onDataArrived(StockId stock, SeriesKind kind) {
 }
 
 void IntradayWidget::syncTabBars() {
-  const RealTimeModel& first = views_[0]->model();
-  const bool shown = views_.size() == 1 && first.mode == RealTimeMode::Chart;
+  const IntradayModel& first = views_[0]->model();
+  const bool shown = views_.size() == 1 && first.mode == IntradayMode::Chart;
   syncing_ = true;
   int sub = 0;
   for (int i = 0; i < static_cast<int>(std::size(kSubTabs)); ++i)
@@ -145,7 +145,7 @@ void IntradayWidget::syncTabBars() {
 }
 
 Rect IntradayWidget::chartsClient() const {
-  const bool tabs = views_.size() == 1 && views_[0]->model().mode == RealTimeMode::Chart;
+  const bool tabs = views_.size() == 1 && views_[0]->model().mode == IntradayMode::Chart;
   return {0, 0, width(), std::max(height() - (tabs ? kTabBarHeight : 0), 0)};
 }
 
@@ -181,7 +181,7 @@ int IntradayWidget::viewAt(QPoint p) const {
 void IntradayWidget::keyPressEvent(QKeyEvent* event) {
   ChartKey key = chartKey(event->key());
   if (key == ChartKey::Other) return QWidget::keyPressEvent(event);
-  const RealTimeMode before = views_[active_]->model().mode;
+  const IntradayMode before = views_[active_]->model().mode;
   views_[active_]->input().keyDown(key, modifiersOf(event->modifiers()));
   if (views_[active_]->model().mode != before) syncTabBars();
 }

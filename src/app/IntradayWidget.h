@@ -1,5 +1,5 @@
 #pragma once
-// The window side of the intraday charts: one, two, four, six or nine RealTimeViews in
+// The window side of the intraday charts: one, two, four, six or nine IntradayViews in
 // their cells, painted through the raster canvas, with the sub-chart tab bar and the side
 // tab bar along the bottom while it holds one chart in chart mode. Keys go to the chart
 // last clicked; the stock paging, the data and the commands it does not know go to its
@@ -9,29 +9,29 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/QtCanvasCache.h"
-#include "views/RealTimeView.h"
+#include "qt/QtCanvasCache.h"
+#include "views/intraday/IntradayView.h"
 
 class QTabBar;
 
 namespace ostrel {
 
-class IntradayWidget : public QWidget, public RealTimeHost {
+class IntradayWidget : public QWidget, public IntradayHost {
  public:
   static constexpr int kTabBarHeight = 17;
 
-  IntradayWidget(RealTimeServices services, QWidget* parent = nullptr);
+  IntradayWidget(IntradayServices services, QWidget* parent = nullptr);
   ~IntradayWidget() override;
 
   // 1, 2, 4, 6 or 9 charts; other counts are ignored. One chart keeps the mode and the
   // sub-chart and shows the tick column; several show charts without sub-chart or column.
   void setLayout(int count);
   int viewCount() const { return static_cast<int>(views_.size()); }
-  RealTimeView& view(int i) { return *views_[i]; }
+  IntradayView& view(int i) { return *views_[i]; }
   // The stocks of the charts, in cell order (missing ones repeat the last).
   void setStocks(const std::vector<StockId>& ids);
   // Applied to every chart; 0 keeps the sub-chart or the side kind. The tab bars follow.
-  void setView(RealTimeMode mode, int subChart, int sideKind);
+  void setView(IntradayMode mode, int subChart, int sideKind);
   // A command of the intraday window; false when it is not one.
   bool command(int id);
   void onDataArrived(StockId stock, SeriesKind kind);
@@ -66,8 +66,8 @@ class IntradayWidget : public QWidget, public RealTimeHost {
   void rebuildSideTabs(bool index);
   int viewAt(QPoint p) const;
 
-  RealTimeServices services_;
-  std::vector<std::unique_ptr<RealTimeView>> views_;
+  IntradayServices services_;
+  std::vector<std::unique_ptr<IntradayView>> views_;
   std::vector<StockId> stocks_;
   int active_ = 0;
   QTabBar* subTabs_ = nullptr;

@@ -6,7 +6,7 @@
 #include "app/KLinePolling.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
-#include "views/RealTimeController.h"
+#include "views/intraday/IntradayController.h"
 
 namespace ostrel {
 
@@ -16,7 +16,7 @@ IntradayWindow::IntradayWindow(MarketDataStore& store, DataSource* source, QWidg
   resize(kWidth, kHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  charts_ = new IntradayWidget(RealTimeServices{&data_, {}}, this);
+  charts_ = new IntradayWidget(IntradayServices{&data_, {}}, this);
   layout->addWidget(charts_);
   charts_->setFocus();
   charts_->onChangeStock = [this](int delta) { delta < 0 ? previousStock() : nextStock(); };

@@ -10,7 +10,7 @@
 
 #include "app/IntradayWidget.h"
 #include "market/MarketDataStore.h"
-#include "views/RealTimeStoreData.h"
+#include "views/intraday/IntradayStoreData.h"
 
 namespace ostrel {
 
@@ -63,7 +63,7 @@ class IntradayWindow : public QWidget, public StoreObserver, public SeriesOwner 
   void afterStockMove(bool moved);
 
   MarketDataStore& store_;
-  RealTimeStoreData data_;
+  IntradayStoreData data_;
   IntradayWidget* charts_ = nullptr;
   QTimer pollTimer_;
   int pollTicks_ = 0;

@@ -18,8 +18,8 @@
 #include "formula/ShownFormulas.h"
 #include "market/MarketTypes.h"
 #include "platform/TextCodec.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/ChartSettings.h"
+#include "qt/QtCanvas.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 namespace {

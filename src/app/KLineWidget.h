@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/QtCanvasCache.h"
-#include "views/FrameNotifications.h"
-#include "views/KLineView.h"
-#include "views/SidePanelTabs.h"
+#include "qt/QtCanvasCache.h"
+#include "views/common/FrameNotifications.h"
+#include "views/kline/KLineView.h"
+#include "views/side/SidePanelTabs.h"
 
 class QTabBar;
 

@@ -8,7 +8,7 @@
 #include <QListView>
 #include <QVBoxLayout>
 
-#include "platform/qt/FontTable.h"
+#include "qt/FontTable.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QPointer>
 
-#include "views/KeyboardWizard.h"
+#include "views/lists/KeyboardWizard.h"
 
 class QLabel;
 class QLineEdit;

@@ -24,7 +24,7 @@
 #include "net/ProxySettings.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
-#include "platform/qt/OffUiThread.h"
+#include "qt/OffUiThread.h"
 
 namespace ostrel {
 namespace {

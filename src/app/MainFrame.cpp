@@ -22,7 +22,7 @@
 #include "net/Login.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
-#include "views/ChartSettings.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 namespace {
@@ -32,7 +32,7 @@ struct BarButton {
   int command;
 };
 constexpr BarButton kButtons[] = {
-    {"技术分析", frame_command::kKLine},       {"即时分析", frame_command::kRealTime},
+    {"技术分析", frame_command::kKLine},       {"即时分析", frame_command::kIntraday},
     {"报价分析", frame_command::kQuoteTable},  {"公司信息", frame_command::kCompany},
     {"股票诊断", 4017},                        {"大盘决策", 4147},
     {"主图指标", frame_command::kMainChartMenu}, {"复权处理", frame_command::kAdjustMenu},

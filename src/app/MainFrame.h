@@ -14,9 +14,9 @@
 #include "app/AnalysisWindows.h"
 #include "net/IndexStatus.h"
 #include "net/MessagePop.h"
-#include "views/FrameNotifications.h"
-#include "views/KLineView.h"
-#include "views/RealTimeModel.h"
+#include "views/common/FrameNotifications.h"
+#include "views/kline/KLineView.h"
+#include "views/intraday/IntradayModel.h"
 
 class QKeyEvent;
 class QToolBar;
@@ -86,9 +86,9 @@ class MainFrame : public QMainWindow, public FrameSink {
   void showQuoteCategory(int category, int sortColumn = -1);
   void showUserStocks();
   void showKLine(int period);
-  void showRealTime(RealTimeMode mode, int subChart = 0, int sideKind = 0);
+  void showIntraday(IntradayMode mode, int subChart = 0, int sideKind = 0);
   void showIndex(StockId id);
-  void openStock(StockId id, bool keepRealTime);
+  void openStock(StockId id, bool keepIntraday);
   void addUserStock(StockId id);
   void removeUserStock(StockId id);
   void showCompany();

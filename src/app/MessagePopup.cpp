@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "market/MarketTime.h"
-#include "platform/qt/FontTable.h"
+#include "qt/FontTable.h"
 
 namespace ostrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTabWidget>
 
 #include "market/MarketDataStore.h"
-#include "views/FrameNotifications.h"
+#include "views/common/FrameNotifications.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/qt/FontTable.h"
+#include "qt/FontTable.h"
 
 namespace ostrel {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "app/ChartEvents.h"
 #include "platform/TextCodec.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/KLineController.h"
-#include "views/KLineModel.h"
+#include "qt/QtCanvas.h"
+#include "views/kline/KLineController.h"
+#include "views/kline/KLineModel.h"
 
 namespace ostrel {
 namespace {

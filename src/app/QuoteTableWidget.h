@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "market/MarketDataStore.h"
-#include "platform/qt/QtCanvasCache.h"
-#include "views/QuoteTableView.h"
+#include "qt/QtCanvasCache.h"
+#include "views/table/QuoteTableView.h"
 
 class QTabBar;
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/AnalysisWindows.h"
-#include "views/RankingTable.h"
+#include "views/lists/RankingTable.h"
 
 class QLabel;
 class QRadioButton;

@@ -5,8 +5,8 @@
 #include <QTreeWidget>
 #include <cstdint>
 
-#include "views/FrameNotifications.h"
-#include "views/SidePanel.h"
+#include "views/common/FrameNotifications.h"
+#include "views/side/SidePanel.h"
 
 namespace ostrel {
 

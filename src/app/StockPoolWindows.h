@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/AnalysisWindows.h"
-#include "views/StockPoolLists.h"
+#include "views/lists/StockPoolLists.h"
 
 class QTabBar;
 class QTreeWidget;

@@ -9,7 +9,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
 #include "platform/SingleInstance.h"
-#include "platform/qt/InstanceServer.h"
+#include "qt/InstanceServer.h"
 
 namespace {
 

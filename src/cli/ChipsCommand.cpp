@@ -13,9 +13,9 @@
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
 #include "platform/ProcessObjects.h"
-#include "views/ChartSettings.h"
-#include "views/KLineView.h"
-#include "views/StoreKLineProvider.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/KLineView.h"
+#include "views/kline/StoreKLineProvider.h"
 
 namespace ostrel::cli {
 namespace {

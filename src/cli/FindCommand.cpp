@@ -9,7 +9,7 @@
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
 #include "platform/ProcessObjects.h"
-#include "views/KeyboardWizardIndex.h"
+#include "views/lists/KeyboardWizardIndex.h"
 
 namespace ostrel::cli {
 namespace {

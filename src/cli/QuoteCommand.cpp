@@ -11,7 +11,7 @@
 #include "net/RequestCodes.h"
 #include "platform/ProcessObjects.h"
 #include "platform/SessionValues.h"
-#include "views/QuoteTableModel.h"
+#include "views/table/QuoteTableModel.h"
 
 namespace ostrel::cli {
 namespace {

@@ -13,16 +13,17 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
+#include "market/SkinDirectory.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
 #include "platform/ProcessObjects.h"
-#include "platform/qt/ImageCache.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/ChartSettings.h"
-#include "views/KLineView.h"
-#include "views/RealTimeStoreData.h"
-#include "views/RealTimeView.h"
-#include "views/StoreKLineProvider.h"
+#include "qt/ImageCache.h"
+#include "qt/QtCanvas.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/KLineView.h"
+#include "views/intraday/IntradayStoreData.h"
+#include "views/intraday/IntradayView.h"
+#include "views/kline/StoreKLineProvider.h"
 
 namespace ostrel::cli {
 namespace {
@@ -109,7 +110,7 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
   MarketDataStore store(nullptr);  // no quote server: what the directory holds
   const StockId id = openStock(store, options);
   if (id == 0) return 1;
-  RealTimeStoreData data(store, nullptr, nullptr);
+  IntradayStoreData data(store, nullptr, nullptr);
   std::vector<Rect> cells = intradayCells({0, 0, width, height}, options.views);
   std::vector<StockId> ids;
   const int first = store.codeList().indexOf(id), count = store.codeList().count();
@@ -121,11 +122,11 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
   QtCanvas canvas(painter);
   std::size_t minutes = 0;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    RealTimeView view(RealTimeServices{&data, {}}, nullptr);
+    IntradayView view(IntradayServices{&data, {}}, nullptr);
     // One chart shows the side column; several show none, as the window has them.
     const int side = options.side != 0 ? options.side : cells.size() == 1 ? static_cast<int>(SidePanelKind::Ticks)
                                                                            : static_cast<int>(SidePanelKind::None);
-    view.input().setView(static_cast<RealTimeMode>(options.mode), options.subChart, side);
+    view.input().setView(static_cast<IntradayMode>(options.mode), options.subChart, side);
     view.resize(cells[k]);
     view.input().setStock(ids[k]);
     view.paint(canvas);
@@ -157,6 +158,8 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   services.data = &provider;
   services.engine = &engine;
   services.library = formulaLibrary();
+  SkinDirectory* skin = SkinDirectory::instance();
+  ImageCache::useSkinFolder(skin ? skin->path() : std::string());
   services.images = ImageCache::instance();
   services.paneConfigPath = paneConfigCopy();
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
 #include "platform/ProgramDirectory.h"
 #include "server/web/WebCommandLine.h"
 #include "server/web/UpdateEndpoint.h"
-#include "server/web/MarketEndpoints.h"
+#include "server/marketweb/MarketEndpoints.h"
 #include "server/web/MessageCommand.h"
 #include "server/web/WebEndpoints.h"
 

@@ -15,7 +15,7 @@
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
 #include "support/QtTestApp.h"
-#include "views/ChartSettings.h"
+#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 

@@ -80,7 +80,7 @@ TEST_F(FramePagesTest, EnterAndF5SwitchBetweenTheKLineAndIntradayChartsOfOneStoc
   // A weekly chart: Enter shows the intraday chart, Enter again the daily K-line.
   content().chart().view().input().setPeriod(KPeriod::Week);
   QTest::keyClick(&chart, Qt::Key_Return);
-  ASSERT_EQ(page(), kRealTimePage);
+  ASSERT_EQ(page(), kIntradayPage);
   EXPECT_EQ(content().tabRow().currentIndex(), 1);
   IntradayWindow& intraday = content().intraday();
   EXPECT_TRUE(intraday.attached());
@@ -95,7 +95,7 @@ TEST_F(FramePagesTest, EnterAndF5SwitchBetweenTheKLineAndIntradayChartsOfOneStoc
   // Paging in the intraday charts moves the store's current stock, which the K-line page
   // shows on the way back.
   QTest::keyClick(&chart, Qt::Key_F5);
-  ASSERT_EQ(page(), kRealTimePage);
+  ASSERT_EQ(page(), kIntradayPage);
   QTest::keyClick(&intraday.charts(), Qt::Key_PageDown);
   const StockId paged = store.currentId();
   EXPECT_NE(paged, first);
@@ -133,14 +133,14 @@ TEST_F(FramePagesTest, F6ShowsTheUsersStocksUnderTheFifthTabAndEscAndF12TheList)
   frame().runCommand(frame_command::kKLine);
   QTest::keyClick(&content().chart(), Qt::Key_F12);
   EXPECT_EQ(page(), kQuotePage);
-  frame().runCommand(frame_command::kRealTime);
+  frame().runCommand(frame_command::kIntraday);
   QTest::keyClick(&content().intraday().charts(), Qt::Key_Escape);
   EXPECT_EQ(page(), kQuotePage);
   // The tick page of the intraday window keeps Esc for itself.
   QTest::keyClick(&table, Qt::Key_F1);
-  ASSERT_EQ(page(), kRealTimePage);
+  ASSERT_EQ(page(), kIntradayPage);
   QTest::keyClick(&content().intraday().charts(), Qt::Key_Escape);
-  EXPECT_EQ(page(), kRealTimePage);
+  EXPECT_EQ(page(), kIntradayPage);
 }
 
 TEST_F(FramePagesTest, PeriodCommandsAndQuickCommands) {
@@ -169,14 +169,14 @@ TEST_F(FramePagesTest, PeriodCommandsAndQuickCommands) {
 
   // Commands of the intraday page and the indices.
   ASSERT_TRUE(frame().runCommand(4124));
-  EXPECT_EQ(page(), kRealTimePage);
-  EXPECT_EQ(content().intraday().charts().view(0).model().mode, RealTimeMode::Ticks);
+  EXPECT_EQ(page(), kIntradayPage);
+  EXPECT_EQ(content().intraday().charts().view(0).model().mode, IntradayMode::Ticks);
   ASSERT_TRUE(frame().runCommand(4134));
-  EXPECT_EQ(content().intraday().charts().view(0).model().mode, RealTimeMode::Chart);
+  EXPECT_EQ(content().intraday().charts().view(0).model().mode, IntradayMode::Chart);
   EXPECT_EQ(content().intraday().charts().view(0).model().subChart, 8);
   ASSERT_TRUE(MarketDataStore::instance()->selectId(stock_));
   ASSERT_TRUE(frame().runCommand(4111));
-  EXPECT_EQ(page(), kRealTimePage);
+  EXPECT_EQ(page(), kIntradayPage);
   EXPECT_EQ(MarketDataStore::instance()->currentId(), 0x1A0001u);
   EXPECT_EQ(content().intraday().charts().view(0).model().day().id, 0x1A0001u);
   // A pane count and an adjustment apply to the K-line chart.

@@ -11,7 +11,7 @@
 #include "app/KLineWidget.h"
 #include "app/QuoteTableWidget.h"
 #include "app/SectorListWidget.h"
-#include "platform/qt/QtCanvas.h"
+#include "qt/QtCanvas.h"
 
 namespace ostrel {
 namespace {
@@ -38,7 +38,7 @@ class FrameRepaintTest : public ClientTest {
   };
   Drawn drawn() {
     switch (content().currentPage()) {
-      case kRealTimePage: {
+      case kIntradayPage: {
         IntradayWidget& charts = content().intraday().charts();
         const Rect c = charts.chartsClient();
         return {&charts, {c.width(), c.height()}, [&charts](Canvas& canvas) { charts.paintCharts(canvas); }};
@@ -105,7 +105,7 @@ class FrameRepaintTest : public ClientTest {
 };
 
 TEST_F(FrameRepaintTest, EveryPageAfterSwitchesStockChangesAndResizes) {
-  ASSERT_EQ(content().currentPage(), kRealTimePage);
+  ASSERT_EQ(content().currentPage(), kIntradayPage);
   EXPECT_EQ(difference("first paint"), "");
   key(Qt::Key_Enter);
   ASSERT_EQ(content().currentPage(), kKLinePage);
@@ -129,7 +129,7 @@ TEST_F(FrameRepaintTest, EveryPageAfterSwitchesStockChangesAndResizes) {
   QTRY_VERIFY_WITH_TIMEOUT(content().chart().view().model().bars().size() > 100, kArrivalMs);
   EXPECT_EQ(difference("K-line resized while hidden"), "");
   key(Qt::Key_Return);
-  ASSERT_EQ(content().currentPage(), kRealTimePage);
+  ASSERT_EQ(content().currentPage(), kIntradayPage);
   EXPECT_EQ(difference("intraday resized while hidden"), "");
   key(Qt::Key_PageDown);
   EXPECT_EQ(difference("intraday next stock"), "");

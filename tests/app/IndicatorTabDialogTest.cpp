@@ -16,7 +16,7 @@
 #include "market/DataPaths.h"
 #include "app/IndicatorTabDialog.h"
 #include "app/KLineWidget.h"
-#include "views/ChartSettings.h"
+#include "views/common/ChartSettings.h"
 #include "support/Utf16Document.h"
 
 namespace ostrel {

@@ -10,9 +10,9 @@
 
 #include "app/IntradayWidget.h"
 #include "market/MarketTime.h"
-#include "platform/qt/QtCanvas.h"
+#include "qt/QtCanvas.h"
 #include "support/QtTestApp.h"
-#include "views/ChartPalette.h"
+#include "views/common/ChartPalette.h"
 
 namespace ostrel {
 namespace {
@@ -21,7 +21,7 @@ constexpr QRgb kUntouched = 0xFFFF00FF;  // a colour no chart element uses
 const std::int64_t kDay = marketMidnight(2012, 5, 24);
 
 // Two stocks with a morning of ticks each, the second rising, the first falling.
-class TwoStocks : public RealTimeDataProvider {
+class TwoStocks : public IntradayDataProvider {
  public:
   IntradayDay day(StockId id) override {
     IntradayDay day;
@@ -55,8 +55,8 @@ std::int64_t afterTheClose() { return kDay + 16 * 3600; }
 TEST(IntradayPixels, OnePaintThroughTheRasterCanvas) {
   ensureTestApp();
   TwoStocks data;
-  RealTimeView view(RealTimeServices{&data, afterTheClose}, nullptr);
-  view.input().setView(RealTimeMode::Chart, kSubCapital, static_cast<int>(SidePanelKind::None));
+  IntradayView view(IntradayServices{&data, afterTheClose}, nullptr);
+  view.input().setView(IntradayMode::Chart, kSubCapital, static_cast<int>(SidePanelKind::None));
   view.resize({0, 0, 900, 500});
   view.input().setStock(TwoStocks::kFirst);
   QImage image(900, 500, QImage::Format_RGB32);
@@ -65,13 +65,13 @@ TEST(IntradayPixels, OnePaintThroughTheRasterCanvas) {
   QtCanvas canvas(painter);
   view.paint(canvas);
   painter.end();
-  const RealTimeModel& m = view.model();
+  const IntradayModel& m = view.model();
   const ChartPalette& palette = chartPalette();
   auto rgb = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ASSERT_NE(rgb(x, y), kUntouched & 0xFFFFFF) << x << "," << y;
   EXPECT_EQ(rgb(2, 2), palette.background.rgb());
-  const RealTimeLayout& l = m.layout();
+  const IntradayLayout& l = m.layout();
   EXPECT_EQ(rgb(l.price.left, l.price.top + 3), palette.frame.rgb());
   // At the first minute the yellow average lies on the price (the first average is the
   // price); its volume bar is yellow down to the bottom.
@@ -90,7 +90,7 @@ class IntradayRepaint : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureTestApp();
-    widget_ = std::make_unique<IntradayWidget>(RealTimeServices{&data_, afterTheClose});
+    widget_ = std::make_unique<IntradayWidget>(IntradayServices{&data_, afterTheClose});
     widget_->resize(1100, 600);
     widget_->setStocks({TwoStocks::kFirst});
     widget_->show();
@@ -143,7 +143,7 @@ TEST_F(IntradayRepaint, EveryStepPaintsWhatAFreshPaintOfItsStatePaints) {
     ASSERT_TRUE(widget_->command(command));
     EXPECT_EQ(difference("command " + std::to_string(command)), "");
   }
-  widget_->setView(RealTimeMode::Chart, kSubAuction, 0);
+  widget_->setView(IntradayMode::Chart, kSubAuction, 0);
   EXPECT_EQ(difference("auction strip"), "");
   QTest::keyClick(widget_.get(), Qt::Key_Left);
   ASSERT_TRUE(widget_->view(0).model().crossHairOn);

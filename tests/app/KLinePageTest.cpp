@@ -34,7 +34,7 @@ TEST_F(KLinePageTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndDat
 
   MainFrame& window = openWindow();
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Ostrel股票分析系统 - 经典版"));
-  EXPECT_EQ(window.content().currentPage(), kRealTimePage);  // where the frame starts
+  EXPECT_EQ(window.content().currentPage(), kIntradayPage);  // where the frame starts
   ASSERT_TRUE(window.runCommand(frame_command::kKLine));
   KLineWidget& chart = window.content().chart();
   KLineView& view = chart.view();

@@ -8,7 +8,7 @@
 
 #include "ClientTest.h"
 #include "app/KLineWidget.h"
-#include "platform/qt/QtCanvas.h"
+#include "qt/QtCanvas.h"
 
 namespace ostrel {
 namespace {

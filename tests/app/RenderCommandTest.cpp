@@ -14,13 +14,14 @@
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
-#include "platform/qt/ImageCache.h"
-#include "platform/qt/QtCanvas.h"
-#include "views/BarGeometry.h"
-#include "views/ChartPalette.h"
-#include "views/ChartSettings.h"
-#include "views/KLineView.h"
-#include "views/StoreKLineProvider.h"
+#include "market/SkinDirectory.h"
+#include "qt/ImageCache.h"
+#include "qt/QtCanvas.h"
+#include "views/common/BarGeometry.h"
+#include "views/common/ChartPalette.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/KLineView.h"
+#include "views/kline/StoreKLineProvider.h"
 #include "support/RunCommand.h"
 
 namespace ostrel {
@@ -74,6 +75,7 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
   services.data = &provider;
   services.engine = &engine;
   services.library = formulaLibrary();
+  ImageCache::useSkinFolder(SkinDirectory::instance()->path());
   services.images = ImageCache::instance();
   services.paneConfigPath = (root_ / "techwin.conf").string();
   KLineView view(services, nullptr);

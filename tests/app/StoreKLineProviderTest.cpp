@@ -10,9 +10,9 @@
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
-#include "views/ChartSettings.h"
-#include "views/KLineView.h"
-#include "views/StoreKLineProvider.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/KLineView.h"
+#include "views/kline/StoreKLineProvider.h"
 
 namespace ostrel {
 namespace {

@@ -17,7 +17,7 @@
 #include "server/analysis/MarketSnapshot.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/LiveQuoteRows.h"
-#include "server/web/MarketEndpoints.h"
+#include "server/marketweb/MarketEndpoints.h"
 #include "server/web/WebServer.h"
 #include "support/RunCommand.h"
 

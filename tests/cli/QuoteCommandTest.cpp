@@ -11,7 +11,7 @@
 #include "market/QuoteTable.h"
 #include "platform/LittleEndian.h"
 #include "platform/TextCodec.h"
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/demo/DemoMarket.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/handlers/DataHandlers.h"

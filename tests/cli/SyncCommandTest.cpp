@@ -10,7 +10,7 @@
 #include "market/CodeList.h"
 #include "market/DataFile.h"
 #include "market/MarketTime.h"
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/demo/DemoMarket.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/handlers/DataHandlers.h"

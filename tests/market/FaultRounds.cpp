@@ -24,7 +24,7 @@
 #include "market/CodeList.h"
 #include "market/MarketTime.h"
 #include "platform/SessionValues.h"
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
 #include "support/FaultProxy.h"

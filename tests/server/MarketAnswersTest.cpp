@@ -18,7 +18,7 @@
 #include "server/analysis/TechnicalPools.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/LiveQuoteRows.h"
-#include "server/web/MarketEndpoints.h"
+#include "server/marketweb/MarketEndpoints.h"
 
 namespace ostrel {
 namespace {

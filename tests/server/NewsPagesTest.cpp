@@ -12,7 +12,7 @@
 #include "net/MessagePop.h"
 #include "net/NewsFeed.h"
 #include "server/demo/DemoMarket.h"
-#include "server/web/MarketEndpoints.h"
+#include "server/marketweb/MarketEndpoints.h"
 #include "server/web/NewsFiles.h"
 
 namespace ostrel {

@@ -23,7 +23,7 @@
 
 #include "net/QuoteProtocol.h"
 #include "net/Socket.h"
-#include "server/SocketDeadline.h"
+#include "server/quote/SocketDeadline.h"
 
 namespace ostrel::testing {
 

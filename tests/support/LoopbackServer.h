@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 
 namespace ostrel::testing {
 

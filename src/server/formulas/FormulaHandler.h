@@ -5,7 +5,7 @@
 // above it) gets "nothing new". An edited set is picked up at the next request.
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 
 namespace ostrel {
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/handlers/CompressedBodies.h"
 #include "server/handlers/ServerClock.h"
 

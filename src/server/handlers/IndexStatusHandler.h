@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/handlers/LiveQuoteRows.h"
 
 namespace ostrel {

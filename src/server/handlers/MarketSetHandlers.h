@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/handlers/FileReplyCache.h"
 
 namespace ostrel {

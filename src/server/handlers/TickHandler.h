@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "server/QuoteServer.h"
+#include "server/quote/QuoteServer.h"
 #include "server/handlers/CompressedBodies.h"
 
 namespace ostrel {

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "server/SocketDeadline.h"
+#include "server/quote/SocketDeadline.h"
 
 namespace ostrel {
 namespace {

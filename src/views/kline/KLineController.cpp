@@ -1,0 +1,459 @@
+#include "views/kline/KLineController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "market/MarketTime.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/ZoomLadder.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kZoomSlotWidth = 15;  // a zoomed-in selection narrower than this per bar is widened
+constexpr int kZoomOutSteps = 3;
+constexpr int kMaxPitch = 43;
+constexpr int kCursorJumpMargin = 5;
+
+ChartSettings& settings() { return *ChartSettings::instance(); }
+
+bool refreshableKind(SeriesKind kind) {
+  return kind == SeriesKind::Ticks || kind == SeriesKind::Day || kind == SeriesKind::F10 || kind == SeriesKind::Min5;
+}
+
+// An index has no board or finance panel: it starts on the tick panel instead.
+SidePanelKind firstSidePanel(StockId stock) { return isIndex(stock) ? SidePanelKind::Ticks : SidePanelKind::Sectors; }
+
+}  // namespace
+
+void KLineController::changed() {
+  model_.update();
+  if (host_) host_->requestRepaint();
+}
+
+void KLineController::resize(Rect client) {
+  if (client == model_.client()) return;
+  model_.setClient(client);
+  changed();
+}
+
+void KLineController::loadStock() {
+  KLineDataProvider* data = model_.services().data;
+  if (!data) return;
+  data->requestData(isMinutePeriod(model_.period()) ? kMinutePeriodRequest : kDayPeriodRequest, false);
+  model_.loadStock();
+  // The tab list changes between an index and a stock, and with it the panel shown; any
+  // other change of stock or period keeps the panel the user chose.
+  const bool index = isIndex(model_.stock());
+  if (shownIndex_ != index) {
+    model_.sidePanel = firstSidePanel(model_.stock());
+    shownIndex_ = index;
+  }
+  model_.range = {};
+  model_.selection.clear();
+}
+
+void KLineController::setStock() {
+  loadStock();
+  changed();
+}
+
+void KLineController::setPeriod(KPeriod period) {
+  settings().setPeriod(period);
+  setStock();
+}
+
+void KLineController::setAdjustMode(AdjustMode mode) {
+  if (mode == settings().adjustMode()) return;
+  settings().setAdjustMode(mode);
+  model_.loadStock();
+  changed();
+}
+
+void KLineController::setPaneCount(int count, int index) {
+  model_.buildPanes(count, index);
+  changed();
+}
+
+void KLineController::setSidePanel(SidePanelKind kind) {
+  model_.sidePanel = kind;
+  changed();
+}
+
+void KLineController::selectFormula(int id) {
+  FormulaLibrary* library = model_.services().library;
+  if (!library) return;
+  std::u16string name;
+  bool mainChart = false;
+  {
+    FormulaLibraryHold hold(*library);
+    const FormulaDefinition* definition = library->findById(id);
+    if (!definition) return;
+    name = definition->name;
+    mainChart = definition->drawTarget == 1;
+  }
+  if (mainChart) {
+    model_.bindMain(name);
+  } else {
+    if (model_.panes().empty()) model_.buildPanes(1, -1);
+    int count = static_cast<int>(model_.panes().size());
+    int target = model_.selectedPane >= 0 && model_.selectedPane < count ? model_.selectedPane : count - 1;
+    model_.bindPane(*model_.panes()[target], name);
+  }
+  model_.invalidateFormulas();
+  changed();
+}
+
+void KLineController::onDataArrived(StockId stock, SeriesKind kind) {
+  KLineDataProvider* data = model_.services().data;
+  if (stock != model_.stock() || !data || !refreshableKind(kind)) return;
+  std::size_t before = model_.bars().size();
+  data->refresh(kind);
+  model_.loadStock();
+  std::size_t after = model_.bars().size();
+  VisibleRange& range = model_.range;
+  if (after > before && range.cursor >= 0) {
+    int added = static_cast<int>(after - before);
+    range.first += added;
+    range.last += added;
+    range.cursor += added;
+  } else if (after != before) {
+    range = {};
+  }
+  changed();
+}
+
+void KLineController::savePanes() {
+  savedPaneNames_ = model_.paneFormulaNames;
+  savedMainName_ = model_.mainFormulaName();
+}
+
+void KLineController::restorePanes() {
+  if (savedPaneNames_.empty()) return;
+  model_.paneFormulaNames = savedPaneNames_;
+  model_.bindMain(savedMainName_);
+  int count = static_cast<int>(model_.panes().size());
+  model_.panes().clear();
+  model_.buildPanes(count, -1);
+  changed();
+}
+
+void KLineController::previousStock() {
+  if (model_.services().data && model_.services().data->previousStock()) setStock();
+}
+
+void KLineController::nextStock() {
+  if (model_.services().data && model_.services().data->nextStock()) setStock();
+}
+
+void KLineController::backStock() {
+  if (model_.services().data && model_.services().data->backStock()) setStock();
+}
+
+void KLineController::setCursor(int index, KeyModifiers modifiers) {
+  if (index < 0 || index >= static_cast<int>(model_.bars().size())) return;
+  std::vector<int>& selection = model_.selection;
+  auto add = [&](int i) {
+    if (std::find(selection.begin(), selection.end(), i) == selection.end()) selection.push_back(i);
+  };
+  VisibleRange r = model_.range;
+  if (modifiers.shift) {
+    int from = r.cursor >= 0 ? r.cursor : index;
+    for (int i = std::min(from, index); i <= std::max(from, index); ++i) add(i);
+  } else if (modifiers.ctrl) {
+    add(index);
+  } else {
+    selection.clear();
+  }
+  // The window follows a cursor that leaves it, keeping its width.
+  int width = r.last - r.first;
+  if (r.first >= 0 && index < r.first) {
+    r.first = index;
+    r.last = index + width;
+  } else if (r.last >= 0 && index > r.last) {
+    r.last = index;
+    r.first = index - width;
+  }
+  r.cursor = index;
+  model_.range = r;
+}
+
+void KLineController::moveCursorBy(int delta, KeyModifiers modifiers) {
+  int count = static_cast<int>(model_.bars().size());
+  if (count == 0) return;
+  const VisibleRange& r = model_.range;
+  int from = r.cursor >= 0 ? r.cursor : (delta < 0 ? r.last : r.first);
+  if (from < 0) from = count - 1;
+  setCursor(std::clamp(from + delta, 0, count - 1), modifiers);
+}
+
+void KLineController::leaveCursorMode() {
+  model_.crossHairOn = false;
+  model_.range.cursor = -1;
+  model_.pointer = {-1, -1};
+  model_.selection.clear();
+}
+
+void KLineController::keyDown(ChartKey key, KeyModifiers modifiers) {
+  switch (key) {
+    case ChartKey::PageUp: return previousStock();
+    case ChartKey::PageDown: return nextStock();
+    case ChartKey::Backspace: return backStock();
+    default: break;
+  }
+  VisibleRange& range = model_.range;
+  int count = static_cast<int>(model_.bars().size());
+  int visible = range.last >= range.first && range.first >= 0 ? range.last - range.first + 1 : 0;
+  int jump = std::max(visible - kCursorJumpMargin, 1);
+  switch (key) {
+    case ChartKey::Left:
+    case ChartKey::Right: {
+      int sign = key == ChartKey::Left ? -1 : 1;
+      if (modifiers.ctrl) {
+        moveCursorBy(sign * jump, {});
+      } else {
+        model_.crossHairOn = true;
+        model_.pointer = {-1, -1};
+        if (host_) host_->movePointerToScreenCorner();
+        moveCursorBy(sign, modifiers);
+      }
+      break;
+    }
+    case ChartKey::Home:
+      if (modifiers.ctrl) range = {};
+      else if (range.cursor >= 0) setCursor(range.first, {});
+      break;
+    case ChartKey::End:
+      if (modifiers.ctrl) {
+        if (count > 0) {
+          model_.selection.clear();
+          range = {0, std::min(std::max(model_.fitCount(), 1), count) - 1, 0};
+        }
+      } else if (range.cursor >= 0) {
+        setCursor(range.last >= 0 ? range.last : count - 1, {});
+      }
+      break;
+    case ChartKey::Up: model_.barPitch = zoomIn(model_.barPitch); break;
+    case ChartKey::Down: model_.barPitch = zoomOut(model_.barPitch); break;
+    case ChartKey::Escape: leaveCursorMode(); break;
+    case ChartKey::F8: {
+      int next = static_cast<int>(model_.period()) + 1;
+      if (next > static_cast<int>(KPeriod::Year)) next = static_cast<int>(KPeriod::Min5);
+      settings().setPeriod(static_cast<KPeriod>(next));
+      loadStock();
+      break;
+    }
+    default: return;
+  }
+  changed();
+}
+
+void KLineController::mouseWheel(int delta) {
+  if (delta > 0) previousStock();
+  else if (delta < 0) nextStock();
+}
+
+void KLineController::leftButtonDown(const MouseInput& input) {
+  Point p = input.position;
+  if (int button = model_.buttonAt(p); button >= 0) {
+    model_.pressedButton = button;
+  } else if (int splitter = model_.splitterAt(p); splitter >= 0) {
+    model_.drag.splitter = splitter;
+    model_.drag.splitterY = p.y;
+    if (host_) host_->setMouseCapture(true);
+  } else {
+    int bar = model_.barAt(p);
+    if (model_.crossHairOn) {
+      if (bar >= 0) setCursor(bar, input.modifiers);
+      model_.pointer = p;
+    }
+    const Rect& drawing = model_.layout().mainDrawing;
+    if (int pane = model_.paneAt(p); pane >= 0) model_.selectedPane = pane;
+    else if (drawing.contains(p)) model_.selectedPane = -1;
+    if (model_.crossHairOn && bar >= 0 && drawing.contains(p)) {
+      model_.drag.zooming = true;
+      model_.drag.zoomStart = model_.drag.zoomEnd = p;
+      if (host_) host_->setMouseCapture(true);
+    }
+  }
+  changed();
+}
+
+std::string KLineController::markTip(int mark) const {
+  const ExRightsRecord& e = model_.marks()[mark].event;
+  std::tm tm = marketTime(e.date);
+  char line[128];
+  std::string tip = "权息资料变动\r\n";
+  std::snprintf(line, sizeof line, "除权,除息:%d/%d/%d\r\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  tip += line;
+  if (e.cashDividend > 0.0001) {
+    std::snprintf(line, sizeof line, "每10派现金:%.3f元\r\n", e.cashDividend * 10.0);
+    tip += line;
+  }
+  if (e.bonusShares > 0.0001) {
+    std::snprintf(line, sizeof line, "每10股送股比例:%.3f股\r\n", e.bonusShares * 10.0);
+    tip += line;
+  }
+  if (e.rightsShares > 0.0001) {
+    std::snprintf(line, sizeof line, "每10股配股:%.3f股,股价:%.3f\r\n", e.rightsShares * 10.0,
+                  static_cast<double>(e.rightsPrice));
+    tip += line;
+  }
+  return tip;
+}
+
+void KLineController::mouseMove(const MouseInput& input) {
+  Point p = input.position;
+  model_.hoverButton = model_.buttonAt(p);
+  KLineDrag& drag = model_.drag;
+  if (drag.splitter >= 0) drag.splitterY = p.y;
+
+  int mark = -1;
+  for (std::size_t i = 0; i < model_.marks().size(); ++i)
+    if (model_.marks()[i].hit.contains(p)) mark = static_cast<int>(i);
+  if (mark != model_.hoverMark) {
+    model_.hoverMark = mark;
+    if (host_) host_->showTip(mark >= 0 ? markTip(mark) : std::string());
+  }
+  if (host_)
+    host_->setPointerShape(model_.splitterAt(p) >= 0 || drag.splitter >= 0 ? PointerShape::ResizeVertical
+                                                                            : PointerShape::Arrow);
+  if (drag.zooming) {
+    // The moving corner stays one pixel inside the bars' area.
+    const Rect& area = model_.layout().mainDrawing;
+    drag.zoomEnd = {std::clamp(p.x, area.left + 1, area.right - 2), std::clamp(p.y, area.top + 1, area.bottom - 2)};
+  }
+  if (model_.crossHairOn) {
+    if (int bar = model_.barAt(p); bar >= 0) model_.range.cursor = bar;
+    model_.pointer = p;
+  }
+  changed();
+}
+
+void KLineController::leftButtonUp(const MouseInput& input) {
+  Point p = input.position;
+  int released = -1;
+  if (model_.pressedButton >= 0) {
+    if (model_.buttonAt(p) == model_.pressedButton) released = model_.pressedButton;
+    model_.pressedButton = -1;
+  } else if (model_.drag.splitter >= 0) {
+    int splitter = model_.drag.splitter;
+    model_.drag.splitter = -1;
+    model_.moveSplitter(splitter, p.y);
+    if (host_) host_->setMouseCapture(false);
+  } else if (model_.drag.zooming) {
+    finishZoom(p);
+    if (host_) host_->setMouseCapture(false);
+  }
+  if (released >= 0) releaseButton(released);
+  changed();
+}
+
+void KLineController::releaseButton(int button) {
+  const PaneButton& b = model_.buttons()[button];
+  int pane = model_.singlePane >= 0 ? model_.singlePane : b.pane;
+  int count = static_cast<int>(model_.panes().size());
+  switch (b.kind) {
+    case PaneButtonKind::Close:
+      if (count >= 1) {
+        model_.singlePane = -1;
+        model_.buildPanes(count - 1, pane);
+      }
+      break;
+    case PaneButtonKind::Add:
+      if (count <= kMaxPanes - 1) {
+        model_.singlePane = -1;
+        model_.buildPanes(count + 1, pane);
+      }
+      break;
+    case PaneButtonKind::Tip: {
+      const FormulaInstance* formula = pane < count ? model_.panes()[pane]->formula.get() : nullptr;
+      std::string url = model_.services().contentBase + "/ostrel/live/tech_tip.php?id=" +
+                        std::to_string(formula ? formula->formulaId() : 0);
+      if (host_) host_->openUrl(url);
+      break;
+    }
+  }
+}
+
+void KLineController::finishZoom(Point end) {
+  model_.drag.zooming = false;
+  const Rect& column = model_.layout().chartColumn;
+  const VisibleRange& range = model_.range;
+  // A point left of the chart column counts as the first visible bar, right of it as the last.
+  auto barOf = [&](Point p) {
+    if (p.x < column.left) return range.first;
+    if (p.x >= column.right) return range.last;
+    return model_.barAt(p);
+  };
+  int b = barOf(model_.drag.zoomStart);
+  int c = barOf(end);
+  if (b < 0 || c < 0 || b == c) return;
+  if (b > c) {
+    for (int i = 0; i < kZoomOutSteps; ++i) model_.barPitch = zoomOut(model_.barPitch);
+    return;
+  }
+  // A narrow selection widens on both sides so that its bars are not drawn too wide.
+  int w = column.width();
+  if ((c - b + 1) * kZoomSlotWidth < w) {
+    int widen = ((b - c - 1) * kZoomSlotWidth + w) / (2 * kZoomSlotWidth) + 1;
+    b -= widen;
+    c += widen;
+  }
+  b = std::max(b, 0);
+  c = std::min(c, static_cast<int>(model_.bars().size()) - 1);
+  int oldSpan = range.last - range.first;
+  int oldPitch = model_.barPitch;
+  VisibleRange next{b, c, range.cursor};
+  if (next.cursor < b || next.cursor > c) next.cursor = -1;
+  while ((c - b) * model_.barPitch < oldPitch * oldSpan && model_.barPitch < kMaxPitch)
+    model_.barPitch = zoomIn(model_.barPitch);
+  model_.range = next;
+}
+
+void KLineController::leftDoubleClick(const MouseInput& input) {
+  Point p = input.position;
+  model_.crossHairOn = !model_.crossHairOn;
+  if (int pane = model_.paneAt(p); pane >= 0) {
+    model_.singlePane = model_.singlePane >= 0 ? -1 : pane;
+    model_.placeButtons();
+  }
+  if (model_.crossHairOn) {
+    if (int bar = model_.barAt(p); bar >= 0) model_.range.cursor = bar;
+  } else {
+    model_.range.cursor = -1;
+    model_.pointer = {-1, -1};
+  }
+  changed();
+}
+
+void KLineController::rightButtonUp(const MouseInput&) {
+  KLineMenuChecks checks;
+  checks.periodCommand = kPeriodCommandBase + static_cast<int>(settings().period());
+  checks.paneCountCommand = kPaneCountCommandBase + settings().paneCount();
+  switch (settings().adjustMode()) {
+    case AdjustMode::None: checks.adjustCommand = kAdjustNoneCommand; break;
+    case AdjustMode::Backward: checks.adjustCommand = kAdjustBackwardCommand; break;
+    case AdjustMode::Forward: checks.adjustCommand = kAdjustForwardCommand; break;
+  }
+  if (host_) host_->showContextMenu(checks);
+}
+
+bool KLineController::command(int id) {
+  if (id > kPeriodCommandBase && id <= kPeriodCommandBase + static_cast<int>(KPeriod::Year)) {
+    setPeriod(static_cast<KPeriod>(id - kPeriodCommandBase));
+  } else if (id >= kPaneCountCommandBase && id <= kPaneCountCommandBase + kMaxPanes) {
+    setPaneCount(id - kPaneCountCommandBase, -1);
+  } else if (id == kAdjustNoneCommand) {
+    setAdjustMode(AdjustMode::None);
+  } else if (id == kAdjustBackwardCommand) {
+    setAdjustMode(AdjustMode::Backward);
+  } else if (id == kAdjustForwardCommand) {
+    setAdjustMode(AdjustMode::Forward);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,326 @@
+#include "views/kline/KLineModel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "market/MarketTime.h"
+#include "views/common/BarGeometry.h"
+#include "views/common/ChartSettings.h"
+#include "views/kline/PaneConfig.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kEarlierBarsThreshold = 60;
+constexpr int kEarlierBarsMinVisible = 20;
+constexpr int kMarkWidth = 10;
+constexpr int kMarkHeight = 8;
+constexpr int kMarkGap = 2;  // between the bars' bottom and the mark
+constexpr int kButtonTopGap = 2;
+constexpr int kButtonFrames = 4;
+
+// The three buttons of a pane with their place left of the pane's right edge and the
+// size used when the skin image is missing.
+struct ButtonLook {
+  PaneButtonKind kind;
+  const char* image;
+  int offsetFromRight;
+  Size fallback;
+};
+constexpr ButtonLook kButtonLooks[] = {
+    {PaneButtonKind::Close, "tech_close.png", 22, {16, 16}},
+    {PaneButtonKind::Add, "tech_add.png", 40, {16, 16}},
+    {PaneButtonKind::Tip, "tech_tip.png", 106, {64, 16}},
+};
+
+ChartSettings& settings() { return *ChartSettings::instance(); }
+
+std::string formatValue(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", v);
+  return buffer;
+}
+
+}  // namespace
+
+KLineModel::KLineModel(KLineServices services) : barPitch(kDefaultBarPitch), services_(std::move(services)) {
+  if (services_.engine) mainFormula_ = services_.engine->create(nullptr);
+  mainName_ = kDefaultMainFormula;
+}
+
+KPeriod KLineModel::period() const { return settings().period(); }
+AdjustMode KLineModel::adjustMode() const { return settings().adjustMode(); }
+
+void KLineModel::loadStock() {
+  KLineDataProvider* data = services_.data;
+  if (!data) return;
+  stock_ = data->currentId();
+  stockName_ = data->stockName();
+  circulatingShares_ = data->circulatingShares();
+  financeReportDate_ = data->financeReportDate();
+  advanceDecline_ = data->advanceDecline();
+  events_ = data->exRights();
+  bars_ = data->bars(period(), adjustMode());
+  invalidateFormulas();
+}
+
+void KLineModel::setClient(Rect client) {
+  if (client == client_) return;
+  client_ = client;
+  relayout();
+}
+
+void KLineModel::relayout() {
+  layout_ = layoutKLine(client_, static_cast<int>(panes_.size()));
+  for (std::size_t i = 0; i < panes_.size(); ++i) panes_[i]->rect = layout_.panes[i];
+  placeButtons();
+}
+
+void KLineModel::placeButtons() {
+  buttons_.clear();
+  for (std::size_t p = 0; p < panes_.size(); ++p) {
+    // In single-pane mode the shown pane's buttons sit where pane 0's are.
+    Rect r = singlePane >= 0 ? panes_.front()->rect : panes_[p]->rect;
+    for (const ButtonLook& look : kButtonLooks) {
+      PaneButton b;
+      b.kind = look.kind;
+      b.pane = static_cast<int>(p);
+      if (services_.images) b.image = services_.images->image(look.image);
+      Size size = look.fallback;
+      if (b.image && !b.image->isNull()) size = {b.image->width() / kButtonFrames, b.image->height()};
+      b.rect = Rect::fromSize({r.right - look.offsetFromRight, r.top + kButtonTopGap}, size);
+      buttons_.push_back(b);
+    }
+  }
+}
+
+void KLineModel::moveSplitter(int j, int y) {
+  if (j < 0 || j >= static_cast<int>(panes_.size())) return;
+  if (singlePane >= 0) j = 0;
+  // Keep every area at least one pixel high.
+  int above = j == 0 ? layout_.mainChart.top + kKLineTitleStrip + 1 : panes_[j - 1]->rect.top + 1;
+  int below = panes_[j]->rect.bottom - 1;
+  if (above > below) return;
+  y = std::clamp(y, above, below);
+  if (j == 0) {
+    layout_.mainChart.bottom = y;
+    layout_.mainDrawing = {layout_.mainChart.left + 2, layout_.mainChart.top + kKLineTitleStrip,
+                           layout_.mainChart.right - 2, y - 2};
+  } else {
+    panes_[j - 1]->rect.bottom = y;
+  }
+  panes_[j]->rect.top = y;
+  for (std::size_t i = 0; i < panes_.size(); ++i) layout_.panes[i] = panes_[i]->rect;
+  placeButtons();
+}
+
+void KLineModel::bindMain(const std::u16string& name) {
+  if (!mainFormula_) return;
+  const FormulaDefinition* definition = nullptr;
+  std::unique_ptr<FormulaLibraryHold> hold;
+  if (services_.library) {
+    hold = std::make_unique<FormulaLibraryHold>(*services_.library);
+    definition = services_.library->findByName(name);
+    if (!definition) definition = services_.library->findByName(kDefaultMainFormula);
+  }
+  mainName_ = definition ? definition->name : std::u16string(kDefaultMainFormula);
+  if (definition) mainFormula_->bind(*definition);
+  mainFormula_->invalidate();
+}
+
+void KLineModel::bindPane(KLinePane& pane, const std::u16string& name) {
+  pane.name = name;
+  pane.formula.reset();
+  pane.hasValues = false;
+  if (!services_.engine || !services_.library) return;
+  FormulaLibraryHold hold(*services_.library);
+  const FormulaDefinition* definition = services_.library->findByName(name);
+  if (!definition) return;  // the pane stays empty
+  pane.formula = services_.engine->create(nullptr);
+  if (!pane.formula->bind(*definition)) pane.formula.reset();
+}
+
+void KLineModel::buildPanes(int count, int index) {
+  count = std::clamp(count, 0, ChartSettings::kMaxStoredPanes);
+  bindMain(mainName_);
+  if (index == -1) {
+    while (static_cast<int>(panes_.size()) > count) panes_.pop_back();
+  } else if (index >= 0 && index < static_cast<int>(panes_.size()) && static_cast<int>(panes_.size()) > count) {
+    panes_.erase(panes_.begin() + index);
+    if (selectedPane >= static_cast<int>(panes_.size())) selectedPane = -1;
+  }
+  bool firstAdded = true;
+  while (static_cast<int>(panes_.size()) < count) {
+    int p = static_cast<int>(panes_.size());
+    std::u16string name = paneFormulaNames[std::min(p, kPaneFormulaSlots - 1)];
+    // A pane added beside others takes the first configured formula not shown yet.
+    if (firstAdded && !panes_.empty()) {
+      for (const auto& candidate : paneFormulaNames) {
+        bool used = std::any_of(panes_.begin(), panes_.end(), [&](const auto& pane) { return pane->name == candidate; });
+        if (!used) {
+          name = candidate;
+          break;
+        }
+      }
+    }
+    firstAdded = false;
+    auto pane = std::make_unique<KLinePane>();
+    bindPane(*pane, name);
+    if (index >= 0 && index < static_cast<int>(panes_.size())) panes_.insert(panes_.begin() + index + 1, std::move(pane));
+    else panes_.push_back(std::move(pane));
+  }
+  settings().setPaneCount(count);
+  invalidateFormulas();
+  relayout();
+}
+
+void KLineModel::invalidateFormulas() {
+  if (mainFormula_) mainFormula_->invalidate();
+  for (auto& pane : panes_)
+    if (pane->formula) pane->formula->invalidate();
+}
+
+int KLineModel::fitCount() const { return layout_.mainDrawing.width() / std::max(barPitch, 1); }
+
+void KLineModel::storeRange(VisibleRange next) {
+  bool changed = next.first != storedRange_.first || next.last != storedRange_.last;
+  range = storedRange_ = next;
+  if (changed && next.first != -1 && next.first < kEarlierBarsThreshold &&
+      next.last - next.first > kEarlierBarsMinVisible && services_.data) {
+    services_.data->requestData(isMinutePeriod(period()) ? kEarlierMin5Request : kEarlierDailyRequest, true);
+  }
+}
+
+FormulaData KLineModel::formulaData() const {
+  FormulaData data;
+  data.bars = &bars_;
+  data.period = static_cast<int>(period());
+  data.stock = stock_;
+  data.circulatingShares = circulatingShares_;
+  data.financeReportDate = financeReportDate_;
+  data.advance = advanceDecline_.advance;
+  data.decline = advanceDecline_.decline;
+  return data;
+}
+
+void KLineModel::update() {
+  int count = static_cast<int>(bars_.size());
+  int fit = fitCount();
+  if (count == 0) {
+    range = storedRange_ = {};
+  } else if (fit > 0) {
+    storeRange(fitVisibleRange(range, count, fit));
+  }
+  if (range.cursor >= count) range.cursor = -1;
+  std::erase_if(selection, [&](int i) { return i >= count; });
+  computeFormulas();
+  extremes_ = hasVisibleBars() ? priceExtremes(bars_, range.first, range.last) : PriceExtremes{};
+  double formulaMin = mainHasValues_ ? mainFormula_->minimum() : 1;
+  double formulaMax = mainHasValues_ ? mainFormula_->maximum() : 0;
+  scale_ = hasVisibleBars() ? priceScale(extremes_, formulaMin, formulaMax, layout_.mainChart) : PriceScale{};
+  computeMarks();
+}
+
+void KLineModel::computeFormulas() {
+  FormulaData data = formulaData();
+  auto compute = [&](FormulaInstance& formula) {
+    formula.setData(data, range.first, range.last);
+    return formula.compute();
+  };
+  bool visible = hasVisibleBars();
+  mainHasValues_ = false;
+  if (visible && mainFormula_ && compute(*mainFormula_))
+    mainHasValues_ = mainFormula_->minimum() <= mainFormula_->maximum();
+  for (auto& pane : panes_) pane->hasValues = visible && pane->formula && compute(*pane->formula);
+}
+
+// A bar carries the events dated after the bar before it and not after the bar itself;
+// each event is marked once, under the first drawn bar that carries it.
+void KLineModel::computeMarks() {
+  marks_.clear();
+  if (!hasVisibleBars() || !scale_.usable()) return;
+  const Rect& drawing = layout_.mainDrawing;
+  int top = layout_.mainChart.bottom - kKLineMarkStrip + kMarkGap;
+  for (int i = range.first; i <= range.last; ++i) {
+    BarSlot slot = barSlot(drawing.left, i - range.first, barPitch);
+    if (slot.right() > drawing.right) continue;
+    int key = dateKey(bars_[i].time);
+    int keyBefore = i > 0 ? dateKey(bars_[i - 1].time) : key - 1;
+    for (const ExRightsRecord& e : events_) {
+      int eventKey = dateKey(e.date);
+      if (eventKey <= keyBefore || eventKey > key) continue;
+      bool marked = std::any_of(marks_.begin(), marks_.end(), [&](const ExRightsMark& m) { return m.event.date == e.date; });
+      if (!marked) marks_.push_back({e, {slot.x0, top, slot.x0 + kMarkWidth, top + kMarkHeight}});
+    }
+  }
+}
+
+int KLineModel::barAt(Point p) const {
+  const Rect& column = layout_.chartColumn;
+  if (!column.contains(p) || range.first < 0) return -1;
+  if (p.y < column.top + kKLineMarkStrip) return -1;
+  int offset = p.x - layout_.mainDrawing.left;
+  if (offset < 0) return -1;
+  int index = range.first + offset / std::max(barPitch, 1);
+  return index <= range.last ? index : -1;
+}
+
+Rect KLineModel::paneArea(int i) const {
+  if (singlePane >= 0 && !panes_.empty())
+    return {panes_.front()->rect.left, panes_.front()->rect.top, panes_.back()->rect.right, panes_.back()->rect.bottom};
+  return panes_[i]->rect;
+}
+
+int KLineModel::paneAt(Point p) const {
+  if (singlePane >= 0 && !panes_.empty()) return paneArea(singlePane).contains(p) ? singlePane : -1;
+  for (std::size_t i = 0; i < panes_.size(); ++i)
+    if (panes_[i]->rect.contains(p)) return static_cast<int>(i);
+  return -1;
+}
+
+int KLineModel::buttonAt(Point p) const {
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    if (paneShown(buttons_[i].pane) && buttons_[i].rect.contains(p)) return static_cast<int>(i);
+  return -1;
+}
+
+int KLineModel::splitterAt(Point p) const {
+  if (panes_.empty() || p.x < layout_.mainChart.left || p.x >= layout_.mainChart.right) return -1;
+  if (singlePane >= 0) {
+    int top = panes_.front()->rect.top;
+    return p.y >= top - kSplitterBand && p.y < top ? 0 : -1;
+  }
+  for (std::size_t j = 0; j < panes_.size(); ++j) {
+    int edge = j == 0 ? layout_.mainChart.bottom : panes_[j - 1]->rect.bottom;
+    if (p.y >= edge - kSplitterBand && p.y <= edge + kSplitterBand) return static_cast<int>(j);
+  }
+  return -1;
+}
+
+std::string KLineModel::valueUnderPointer(Point p) const {
+  if (layout_.mainChart.contains(p) && p.y >= layout_.mainChart.top + kKLineTitleStrip)
+    return formatValue(scale_.valueAt(p.y));
+  for (const auto& pane : panes_) {
+    const Rect& r = pane->rect;
+    if (!r.contains(p) || p.y < r.top + kPaneTitleRow || !pane->hasValues || r.height() <= kPaneTitleRow) continue;
+    double lo = pane->formula->minimum(), hi = pane->formula->maximum();
+    if (lo > hi) return {};
+    return formatValue(lo + (hi - lo) * (r.bottom - p.y) / (r.height() - kPaneTitleRow));
+  }
+  return {};
+}
+
+bool KLineModel::infoBoxShown() const { return range.cursor >= 0 && range.cursor < static_cast<int>(bars_.size()); }
+
+int KLineModel::cursorOffset() const {
+  int offset = range.cursor >= 0 ? range.cursor - range.first : range.last - range.first;
+  return std::max(offset, 0);
+}
+
+std::vector<std::u16string> KLineModel::paneNames() const {
+  std::vector<std::u16string> names;
+  for (const auto& pane : panes_) names.push_back(pane->name);
+  return names;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,33 @@
+#include "views/lists/TrendDiagnosisKinds.h"
+
+#include "net/RankingReplies.h"
+
+namespace ostrel {
+namespace {
+
+constexpr DiagnosisKind kKinds[] = {
+    {4015, "形态诊断", 1},
+    {4014, "短线诊断", 2},
+    {4017, "技术诊断", 3},
+};
+constexpr const char* kTrendPath = "ostrel/live/stock_trend.php?type=";
+
+}  // namespace
+
+const DiagnosisKind* diagnosisKind(int command) {
+  for (const DiagnosisKind& kind : kKinds)
+    if (kind.command == command) return &kind;
+  return nullptr;
+}
+
+std::string diagnosisAddress(const std::string& base, const DiagnosisKind& kind, StockId stock) {
+  return base + kTrendPath + std::to_string(kind.type) + "&code=" + codeText(stock);
+}
+
+std::optional<std::string> diagnosisRefusal(StockId stock) {
+  if (stock == 0) return std::string(kUnclearTrendText);
+  if (isIndex(stock)) return std::string(kIndexRefusalText);
+  return std::nullopt;
+}
+
+}  // namespace ostrel

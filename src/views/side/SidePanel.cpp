@@ -1,0 +1,133 @@
+#include "views/side/SidePanel.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "market/MarketTime.h"
+#include "views/common/CapitalFlowCharts.h"
+#include "views/side/SidePanelParts.h"
+
+namespace ostrel {
+namespace side {
+namespace {
+
+constexpr int kTextBoxWidth = 400;  // room left of a right-aligned text's edge
+constexpr const char* kWeekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+
+std::string strftimeMarket(std::int64_t time, const char* pattern) {
+  std::tm tm = marketTime(time);
+  char buffer[64];
+  std::size_t n = std::strftime(buffer, sizeof buffer, pattern, &tm);
+  return std::string(buffer, n);
+}
+
+}  // namespace
+
+Color colourAgainst(double value, double reference) {
+  const ChartPalette& palette = chartPalette();
+  if (value > reference) return palette.rise;
+  if (value < reference) return palette.fallText;
+  return palette.label;
+}
+
+std::string format(const char* pattern, double value) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
+std::string format(const char* pattern, double a, double b, double c) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, pattern, a, b, c);
+  return buffer;
+}
+
+std::string formatInt(const char* pattern, long long value) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
+void textAt(Canvas& canvas, int x, int y, std::string_view text, const Font& font, Color color) {
+  canvas.drawText(Point{x, y}, text, font, color);
+}
+
+void textRightAt(Canvas& canvas, int right, int y, std::string_view text, const Font& font, Color color) {
+  canvas.drawText(Rect{right - kTextBoxWidth, y, right, y + font.height}, text, font, color, {HAlign::Right, VAlign::Top});
+}
+
+std::string dateWithWeekday(std::int64_t time) {
+  return strftimeMarket(time, "%Y-%m-%d") + kWeekdays[marketTime(time).tm_wday];
+}
+
+std::string clockText(std::int64_t time) { return strftimeMarket(time, "%H:%M"); }
+
+void fillColumn(Canvas& canvas, Rect column) {
+  const ChartPalette& palette = chartPalette();
+  canvas.fillRect(column, palette.background);
+  canvas.frameRect(column, palette.frame);
+}
+
+int drawCommonFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
+  fillColumn(canvas, column);
+  const int h = drawQuotePanel(canvas, source, column.left, column.top, column.width());
+  const int y = column.top + h + 1;
+  canvas.drawLine({column.left, y}, {column.right - 1, y}, Pen{chartPalette().frame});
+  return h;
+}
+
+QuoteObject drawHeaderFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
+  fillColumn(canvas, column);
+  QuoteObject quote = source.quote();
+  drawQuoteHeader(canvas, quote, column.left, column.top, column.width());
+  return quote;
+}
+
+}  // namespace side
+
+int quotePanelHeight(StockId stock) {
+  constexpr int kIndexQuoteHeight = 274;
+  constexpr int kStockQuoteHeight = 325;
+  return isIndex(stock) ? kIndexQuoteHeight : kStockQuoteHeight;
+}
+
+int drawQuotePanel(Canvas& canvas, SidePanelSource& source, int left, int top, int width) {
+  QuoteObject quote = source.quote();
+  drawQuoteHeader(canvas, quote, left, top, width);
+  if (isIndex(quote.info.id)) return side::drawIndexQuote(canvas, source, quote, left, top, width);
+  return side::drawStockQuote(canvas, source, quote, left, top, width);
+}
+
+Rect sectorListRect(Rect column, StockId stock) {
+  constexpr int kListBelowPanel = 26;  // the caption row of the sector panel above the list
+  const int h = quotePanelHeight(stock);
+  return {column.left + 1, column.top + h + kListBelowPanel, column.right - 1, column.bottom - 1};
+}
+
+void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSource& source, const SideChart& chart) {
+  if (column.isEmpty()) return;
+  switch (kind) {
+    case SidePanelKind::Chips: side::drawChipPanel(canvas, column, source, chart); break;
+    case SidePanelKind::CostLayers: side::drawCostLayersPanel(canvas, column, source, chart); break;
+    case SidePanelKind::Sectors: side::drawSectorPanel(canvas, column, source); break;
+    case SidePanelKind::Ticks: side::drawTickPanel(canvas, column, source, chart); break;
+    case SidePanelKind::PriceTable: side::drawPricePanel(canvas, column, source, chart); break;
+    case SidePanelKind::Finance: side::drawFinancePanel(canvas, column, source); break;
+    case SidePanelKind::BigOrders: {
+      const QuoteObject quote = source.quote();
+      // An index has no big orders: 单 shows its ticks.
+      if (isIndex(quote.info.id)) {
+        side::drawTickPanel(canvas, column, source, chart);
+        break;
+      }
+      drawBigOrderPanel(canvas, column, source.ticks());
+      drawQuoteHeader(canvas, quote, column.left, column.top, column.width());
+      break;
+    }
+    case SidePanelKind::Diagnosis: side::drawDiagnosisPanel(canvas, column, source); break;
+    case SidePanelKind::IntradayChips: side::drawDayChipPanel(canvas, column, source, chart); break;
+    case SidePanelKind::None: break;
+  }
+}
+
+}  // namespace ostrel

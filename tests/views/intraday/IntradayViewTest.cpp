@@ -1,0 +1,309 @@
+#include "views/intraday/IntradayView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "market/MarketTime.h"
+#include "platform/TextCodec.h"
+#include "views/common/CapitalFlowCharts.h"
+#include "views/common/ChartPalette.h"
+#include "gfx/RecordingCanvas.h"
+
+namespace ostrel {
+namespace {
+
+using Kind = CanvasCall::Kind;
+
+const std::int64_t kDay = marketMidnight(2012, 5, 24);
+std::int32_t at(int hour, int minute, int second = 0) {
+  return static_cast<std::int32_t>(kDay + hour * 3600 + minute * 60 + second);
+}
+
+class FakeDay : public IntradayDataProvider {
+ public:
+  IntradayDay day(StockId) override { return today; }
+  void refresh(StockId, SeriesKind kind) override { refreshed.push_back(kind); }
+  IntradayDay today;
+  std::vector<SeriesKind> refreshed;
+};
+
+MinuteRecord minute(int slot, float price, float volume) {
+  MinuteRecord m{};
+  m.time = static_cast<std::int32_t>(slotTime(slot, kDay));
+  m.price = price;
+  m.average = price;
+  m.volumeOfMinute = volume;
+  return m;
+}
+
+// A quiet stock: previous close 10.00, high 10.02, low 9.99.
+IntradayDay quietDay() {
+  IntradayDay day;
+  day.id = makeStockId(Market::SH, 0x600000);
+  day.name = utf8ToGbk("浦发银行");
+  day.hasQuote = true;
+  day.quote.time = at(15, 0);
+  day.quote.previousClose = 10.0f;
+  day.quote.high = 10.02f;
+  day.quote.low = 9.99f;
+  day.quote.volume = 5000;
+  day.minutes = {minute(0, 10.01f, 100), minute(1, 10.02f, 200), minute(2, 0, 0), minute(3, 9.99f, 300)};
+  return day;
+}
+
+// 8 price grid rows: a price area of 238 pixels.
+constexpr Rect kCell{0, 0, 900, 378};
+
+struct ViewFixture {
+  FakeDay data;
+  IntradayView view;
+  explicit ViewFixture(IntradayDay day, std::int64_t now = at(15, 30))
+      : view(IntradayServices{&data, [now] { return now; }}, nullptr) {
+    data.today = std::move(day);
+    view.resize(kCell);
+    view.input().setStock(data.today.id);
+  }
+  const IntradayModel& model() const { return view.model(); }
+  std::vector<std::string> texts() const {
+    RecordingCanvas canvas;
+    view.paint(canvas);
+    std::vector<std::string> out;
+    for (const CanvasCall& call : canvas.callsOf(Kind::Text)) out.push_back(call.text);
+    return out;
+  }
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(IntradayLayout, TimeOnTheAxis) {
+  struct Case {
+    std::int64_t time;
+    int second;
+  };
+  const Case cases[] = {
+      {at(9, 25), 0},          {at(9, 30, 0), 59},      {at(10, 0, 30), 1859},
+      {at(11, 31, 0), 7319},   {at(11, 31, 1), 7260},   {at(12, 15), 7260},      {at(13, 0, 30), 7259},
+      {at(13, 1, 0), 7319},    {at(15, 0, 0), 14459},   {at(15, 0, 1), 14460},
+  };
+  for (const Case& c : cases) EXPECT_EQ(axisSecond(c.time), c.second) << c.time - kDay;
+  IntradayLayout layout = layoutIntraday({0, 0, 1000, 600}, true, kSubVolumeOnly);
+  const int width = layout.axisRight - layout.axisLeft;
+  EXPECT_EQ(layout.axisLeft, 70);
+  EXPECT_EQ(layout.axisRight, 1000 - 280 - 56);
+  EXPECT_EQ(axisX(layout, axisSecond(at(10, 0, 30))), 70 + width * 1859 / 14460);
+}
+
+TEST(IntradayLayout, AreasWithAndWithoutSubChartAndAuction) {
+  const Rect cell{0, 0, 800, 438};  // plot height 400
+  IntradayLayout plain = layoutIntraday(cell, false, kSubVolumeOnly);
+  EXPECT_EQ(plain.price, (Rect{70, 19, 744, 19 + 280}));
+  EXPECT_EQ(plain.volume, (Rect{70, 301, 744, 419}));
+  EXPECT_TRUE(plain.side.isEmpty());
+  EXPECT_TRUE(plain.sub.isEmpty());
+  IntradayLayout sub = layoutIntraday(cell, true, kSubCapital);
+  EXPECT_EQ(sub.side, (Rect{520, 56, 800, 438}));
+  EXPECT_EQ(sub.price.bottom, 219);
+  EXPECT_EQ(sub.volume, (Rect{70, 221, 464, 320}));
+  EXPECT_EQ(sub.sub, (Rect{70, 321, 464, 419}));
+  IntradayLayout auction = layoutIntraday(cell, false, kSubAuction);
+  EXPECT_EQ(auction.axisLeft, 70 + 674 / 9);
+  EXPECT_TRUE(auction.sub.isEmpty());
+}
+
+TEST(IntradayLayout, LimitPricesOfSpecialTreatment) {
+  const struct {
+    const char* name;
+    float up, down;
+  } cases[] = {
+      {"*STAB", 10.5f, 9.5f}, {"A*BC", 10.5f, 9.5f}, {"STAB", 10.5f, 9.5f},
+      {"ASTB", 11.0f, 9.0f},  {"浦发银行", 11.0f, 9.0f}, {"ST东方", 10.5f, 9.5f},
+  };
+  for (const auto& c : cases) {
+    LimitPrices limits = limitPrices(utf8ToGbk(c.name), 10.0f);
+    EXPECT_FLOAT_EQ(limits.up, c.up) << c.name;
+    EXPECT_FLOAT_EQ(limits.down, c.down) << c.name;
+  }
+}
+
+TEST(IntradayView, TitleShowsTheLimitPrices) {
+  IntradayDay day = quietDay();
+  day.name = "*STAB";
+  ViewFixture f(day);
+  auto texts = f.texts();
+  EXPECT_TRUE(contains(texts, "*STAB(分时)"));
+  EXPECT_TRUE(contains(texts, "涨停价:10.50"));
+  EXPECT_TRUE(contains(texts, "跌停价:9.50"));
+  day.index = true;
+  ViewFixture index(day);
+  EXPECT_FALSE(contains(index.texts(), "涨停价:10.50"));
+}
+
+TEST(IntradayView, AQuietStockWidensToFourTicksEachSide) {
+  ViewFixture f(quietDay());
+  const PriceRange& r = f.model().range();
+  ASSERT_EQ(r.rows, 8);
+  EXPECT_NEAR(r.low, 9.96, 1e-6);
+  EXPECT_NEAR(r.high, 10.04, 1e-6);
+  auto texts = f.texts();
+  EXPECT_TRUE(contains(texts, "10.04"));
+  EXPECT_TRUE(contains(texts, "9.96"));
+  EXPECT_TRUE(contains(texts, "0.40%"));
+}
+
+TEST(IntradayView, PriceZeroAtThePreviousCloseAndTheFirstAverageIsThePrice) {
+  ViewFixture f(quietDay());
+  const IntradayModel& m = f.model();
+  const auto& xs = m.paths().minuteX;
+  ASSERT_EQ(xs.size(), 4u);
+  auto yAt = [&](const std::vector<Point>& path, int x) {
+    auto it = std::find_if(path.begin(), path.end(), [x](Point p) { return p.x == x; });
+    return it == path.end() ? -1 : it->y;
+  };
+  EXPECT_EQ(yAt(m.paths().price, xs[2]), m.priceY(10.0));
+  EXPECT_EQ(yAt(m.paths().price, xs[0]), m.priceY(10.01));
+  EXPECT_EQ(yAt(m.paths().average, xs[0]), m.priceY(10.01));
+  // The running mean of the minute prices, the zero price counted at the close.
+  EXPECT_EQ(yAt(m.paths().average, xs[3]), m.priceY((10.01 + 10.02 + 10.0 + 9.99) / 4));
+  // After the close the lines run flat to 15:00.
+  EXPECT_EQ(m.paths().price.back(), (Point{m.layout().axisRight, m.priceY(9.99)}));
+}
+
+TEST(IntradayView, LinesStopAtTheCurrentMinute) {
+  ViewFixture f(quietDay(), at(10, 0, 30));
+  EXPECT_EQ(f.model().paths().price.back().x, axisX(f.model().layout(), 1800));
+}
+
+TEST(IntradayView, EscClearsTheCursorAndLeavesAListPage) {
+  ViewFixture f(quietDay());
+  f.view.input().keyDown(ChartKey::Left, {});
+  EXPECT_TRUE(f.model().crossHairOn);
+  EXPECT_EQ(f.model().cursorMinute, 3);
+  RecordingCanvas canvas;
+  f.view.paint(canvas);
+  EXPECT_FALSE(canvas.callsOf(Kind::SetDrawOp).empty());  // the XOR cross-hair
+  f.view.input().keyDown(ChartKey::Escape, {});
+  EXPECT_EQ(f.model().mode, IntradayMode::Chart);
+  EXPECT_FALSE(f.model().crossHairOn);
+  EXPECT_EQ(f.model().cursorMinute, -1);
+  f.view.input().setView(IntradayMode::Ticks, 0, 0);
+  f.view.input().keyDown(ChartKey::Escape, {});
+  EXPECT_EQ(f.model().mode, IntradayMode::Chart);
+}
+
+TEST(IntradayView, ListPagesStartOnTheLastPageAndWrap) {
+  IntradayDay day = quietDay();
+  for (int i = 0; i < 100; ++i)
+    day.ticks.push_back({at(9, 30, i), 10.0f + (i % 3) * 0.01f, 100.0f * (i + 1), 1000.0f * (i + 1), 10, 5, 10.01f, 5});
+  ViewFixture f(day);
+  f.view.input().setView(IntradayMode::Ticks, 0, 0);
+  const int page = f.model().listGrid().pageSize();  // 4 columns of 20 rows
+  ASSERT_EQ(page, 80);
+  EXPECT_EQ(f.model().pageStart, 20);
+  f.view.input().keyDown(ChartKey::PageDown, {});
+  EXPECT_EQ(f.model().pageStart, 0);
+  f.view.input().keyDown(ChartKey::PageDown, {});
+  EXPECT_EQ(f.model().pageStart, 80);
+  f.view.input().keyDown(ChartKey::PageUp, {});
+  EXPECT_EQ(f.model().pageStart, 0);
+  f.view.input().keyDown(ChartKey::PageUp, {});  // before the first row: the last page again
+  EXPECT_EQ(f.model().pageStart, 20);
+  auto texts = f.texts();
+  EXPECT_TRUE(contains(texts, "每笔成交明细  PageUp:上翻 PageDown:下翻"));
+  EXPECT_TRUE(contains(texts, "SH.600000"));
+}
+
+TEST(IntradayView, BigOrderPageListsTheBigTrades) {
+  IntradayDay day = quietDay();
+  day.ticks = {{at(9, 30, 1), 10.0f, 10, 100, 9.99f, 5, 10.01f, 5},
+               {at(9, 30, 5), 10.0f, 710, 350, 9.99f, 5, 10.01f, 5},    // 700 lots, 250 thousand: big, sell
+               {at(9, 30, 9), 10.02f, 720, 360, 10.01f, 5, 10.03f, 5}}; // small
+  ViewFixture f(day);
+  f.view.input().setView(IntradayMode::BigOrders, 0, 0);
+  ASSERT_EQ(f.model().bigTrades().size(), 1u);
+  EXPECT_FALSE(f.model().bigTrades()[0].buy);
+  auto texts = f.texts();
+  EXPECT_TRUE(contains(texts, "大单成交明细  PageUp:上翻 PageDown:下翻"));
+  EXPECT_TRUE(contains(texts, "09:30:05"));
+  EXPECT_TRUE(contains(texts, "25.0"));  // 250 000 yuan in 万
+}
+
+std::vector<TickRecord> risingTicks() {
+  std::vector<TickRecord> ticks;
+  float volume = 0, amount = 0;
+  for (int i = 0; i < 20; ++i) {
+    volume += 100;
+    amount += (i % 2 ? 600.0f : 50.0f);
+    ticks.push_back({at(9, 30 + i / 2, (i % 2) * 30), 10.0f + (i % 3) * 0.01f, volume, amount, 9.99f, 5, 10.05f, 5});
+  }
+  return ticks;
+}
+
+TEST(CapitalFlowCharts, IndexTexts) {
+  const Rect area{70, 300, 700, 420};
+  for (int id : {4, 5, 6, 8, 11, 7, 3, 9}) {
+    RecordingCanvas canvas;
+    ASSERT_TRUE(drawCapitalSubChart(canvas, id, area, risingTicks(), true));
+    bool notice = false;
+    for (const CanvasCall& call : canvas.callsOf(Kind::Text)) notice |= call.text == "该指标对指数无效";
+    const bool refused = id == 4 || id == 5 || id == 6 || id == 8 || id == 11;
+    EXPECT_EQ(notice, refused) << id;
+    if (id == 7 || id == 3) EXPECT_FALSE(canvas.callsOf(Kind::Polyline).empty()) << id;
+  }
+  RecordingCanvas canvas;
+  EXPECT_FALSE(drawCapitalSubChart(canvas, 10, area, risingTicks(), false));
+}
+
+TEST(CapitalFlowCharts, TooFewRecordsShowFrameAndTitleOnly) {
+  RecordingCanvas canvas;
+  std::vector<TickRecord> ticks = risingTicks();
+  ticks.resize(5);  // slots 0..2: two completed minutes
+  drawCapitalSubChart(canvas, 3, {70, 300, 700, 420}, ticks, false);
+  EXPECT_TRUE(canvas.callsOf(Kind::Polyline).empty());
+  ASSERT_EQ(canvas.callsOf(Kind::Text).size(), 1u);
+  EXPECT_EQ(canvas.callsOf(Kind::Text)[0].text, "资金分析(万元)");
+}
+
+TEST(CapitalFlowCharts, PieSharesTruncateAndTheSmallClassTakesTheRest) {
+  EXPECT_EQ(orderSharePercents({10.6f, 20.6f, 30.6f, 38.2f}), (std::array<int, 4>{10, 20, 30, 40}));
+  EXPECT_EQ(orderSharePercents({0, 0, 0, 0}), (std::array<int, 4>{0, 0, 0, 0}));
+  RecordingCanvas canvas;
+  drawBigOrderPanel(canvas, {600, 56, 880, 600}, {});
+  EXPECT_TRUE(canvas.callsOf(Kind::Pie).empty());
+  int zeros = 0;
+  for (const CanvasCall& call : canvas.callsOf(Kind::Text)) zeros += call.text == "0%";
+  EXPECT_EQ(zeros, 8);
+}
+
+TEST(CapitalFlowCharts, BigOrderPanelSplitsAtTheBorders) {
+  // 500 000 yuan is 大单, 1 000 000 is 特大; both bought.
+  std::vector<TickRecord> ticks = {{at(9, 30), 10.0f, 100, 1000, 9.99f, 5, 10.01f, 5},
+                                   {at(9, 30, 3), 10.1f, 150, 1500, 10.0f, 5, 10.11f, 5},
+                                   {at(9, 30, 6), 10.2f, 250, 2500, 10.1f, 5, 10.21f, 5}};
+  RecordingCanvas canvas;
+  drawBigOrderPanel(canvas, {600, 56, 880, 600}, ticks);
+  auto pies = canvas.callsOf(Kind::Pie);
+  // The buy side: 特大 66 % and 大单 33 % truncated, 小单 takes the 1 % left over.
+  ASSERT_EQ(pies.size(), 3u);
+  EXPECT_EQ(pies[0].sweepDegrees, 3.6 * 66);
+  EXPECT_EQ(pies[1].sweepDegrees, 3.6 * 33);
+  EXPECT_EQ(pies[2].sweepDegrees, 3.6 * 1);
+  std::vector<std::string> texts;
+  for (const CanvasCall& call : canvas.callsOf(Kind::Text)) texts.push_back(call.text);
+  EXPECT_TRUE(contains(texts, "100"));  // 特大 bought for 100 万
+  EXPECT_TRUE(contains(texts, "50"));   // 大单 for 50 万
+}
+
+TEST(IntradayCommands, CommandsAndTheirChanges) {
+  EXPECT_EQ(intradayCommand(4124)->mode, IntradayMode::Ticks);
+  EXPECT_EQ(intradayCommand(4135)->subChart, kSubMainForce);
+  EXPECT_EQ(intradayCommand(4134)->subChart, kSubMainVsRetail);
+  EXPECT_EQ(intradayCommand(4128)->sideKind, 14);
+  EXPECT_EQ(intradayCommand(4098)->sideKind, 14);
+  EXPECT_FALSE(intradayCommand(4100).has_value());
+}
+
+}  // namespace
+}  // namespace ostrel

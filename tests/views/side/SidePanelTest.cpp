@@ -1,0 +1,456 @@
+#include "views/side/SidePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "market/MarketTime.h"
+#include "platform/TextCodec.h"
+#include "views/common/ChartPalette.h"
+#include "gfx/RecordingCanvas.h"
+#include "views/side/SidePanelTabs.h"
+
+namespace ostrel {
+namespace {
+
+using Kind = CanvasCall::Kind;
+
+const StockId kStock = makeStockId(Market::SH, 0x600000);
+const StockId kIndex = makeStockId(Market::SH, 0x000001);
+constexpr Rect kColumn{720, 56, 1000, 700};
+constexpr Color kOrange{255, 128, 0};
+constexpr Color kLilac{160, 160, 255};
+
+class FakeSource : public SidePanelSource {
+ public:
+  explicit FakeSource(StockId id) {
+    quoteObject.info.id = id;
+    quoteObject.info.index = isIndex(id);
+    quoteObject.info.name = "TEST";
+  }
+  QuoteObject quote() override { return quoteObject; }
+  std::vector<TickRecord> ticks() override { return tickList; }
+  float tickPreviousClose() override { return quoteObject.snapshot.previousClose; }
+  std::vector<MinuteRecord> minutes() override { return minuteList; }
+  std::optional<float> volumeRatio() override { return ratio; }
+  std::string diagnosisText() override { return diagnosis; }
+  std::vector<SectorEntry> sectors() override { return sectorRows; }
+
+  QuoteSnapshot& snapshot() { return quoteObject.snapshot; }
+  FinanceRecord& finance(std::int32_t reportDate) {
+    quoteObject.finance = FinanceRecord::forStock(quoteObject.info.id, reportDate);
+    return *quoteObject.finance;
+  }
+
+  QuoteObject quoteObject;
+  std::vector<TickRecord> tickList;
+  std::vector<MinuteRecord> minuteList;
+  std::optional<float> ratio;
+  std::string diagnosis;
+  std::vector<SectorEntry> sectorRows;
+};
+
+// The text calls of the recording, found by their text.
+std::vector<CanvasCall> texts(const RecordingCanvas& canvas) { return canvas.callsOf(Kind::Text); }
+const CanvasCall* findText(const RecordingCanvas& canvas, const std::string& text) {
+  for (const CanvasCall& call : canvas.calls())
+    if (call.kind == Kind::Text && call.text == text) return &call;
+  return nullptr;
+}
+// The text drawn right-aligned at right on row y, if any.
+const CanvasCall* valueAt(const RecordingCanvas& canvas, int right, int y) {
+  for (const CanvasCall& call : canvas.calls())
+    if (call.kind == Kind::Text && call.rect.right == right && call.rect.top == y && call.align.horizontal == HAlign::Right)
+      return &call;
+  return nullptr;
+}
+
+TickRecord tick(int minute, float price, float cumulative, float bid = 0) {
+  return {static_cast<std::int32_t>(marketMidnight(2026, 12, 14) + 9 * 3600 + 30 * 60 + minute * 60), price, cumulative,
+          0, bid, 0, 0, 0};
+}
+
+class SidePanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { chartPalette() = ChartPalette{}; }
+  void TearDown() override { chartPalette() = ChartPalette{}; }
+  RecordingCanvas canvas;
+};
+
+TEST_F(SidePanelTest, EmptyColumnOrUnknownKindDrawsNothing) {
+  FakeSource source(kStock);
+  drawSidePanel(canvas, Rect{720, 56, 720, 700}, SidePanelKind::Finance, source);
+  drawSidePanel(canvas, kColumn, SidePanelKind::None, source);
+  drawSidePanel(canvas, kColumn, static_cast<SidePanelKind>(3), source);
+  EXPECT_TRUE(canvas.calls().empty());
+}
+
+TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
+  FakeSource source(kIndex);
+  source.snapshot() = {};
+  source.snapshot().previousClose = 3000;
+  source.snapshot().last = 3030;
+  EXPECT_EQ(drawQuotePanel(canvas, source, kColumn.left, kColumn.top, kColumn.width()), 274);
+  EXPECT_EQ(quotePanelHeight(kIndex), 274);
+  EXPECT_EQ(quotePanelHeight(kStock), 325);
+  ASSERT_TRUE(findText(canvas, "最新指数"));
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 5, kColumn.top + 10)->text, "3030.00");
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 5, kColumn.top + 106)->text, "1.00%");
+
+  canvas.clear();
+  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  const Pen frame{chartPalette().frame};
+  auto lines = canvas.callsOf(Kind::Line);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const CanvasCall& c) {
+    return c.points[0] == Point{kColumn.left, kColumn.top + 275} && c.pen == frame;
+  }));
+  // The index tick captions sit on the first row below that line.
+  EXPECT_EQ(findText(canvas, "时间")->rect.top, kColumn.top + 275 + 4);
+}
+
+TEST_F(SidePanelTest, QuoteHeaderShowsNameCodeAndChange) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 10.0f;
+  source.snapshot().last = 10.5f;
+  EXPECT_EQ(drawQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width()), 50);
+  EXPECT_EQ(findText(canvas, "SH.600000")->rect.left, kColumn.left + 2 * 280 / 3);
+  EXPECT_EQ(findText(canvas, "+0.50")->color, chartPalette().rise);
+  EXPECT_EQ(findText(canvas, "+5.00%")->rect.top, kColumn.top - 17);
+
+  canvas.clear();
+  source.snapshot().last = 0;  // no trade yet
+  drawQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width());
+  EXPECT_TRUE(findText(canvas, "0.00"));
+  EXPECT_TRUE(findText(canvas, "0.00%"));
+}
+
+TEST_F(SidePanelTest, BalancedOrdersGiveZeroImbalanceInTheLabelColour) {
+  FakeSource source(kStock);
+  QuoteSnapshot& s = source.snapshot();
+  s.previousClose = 10;
+  s.last = 10;
+  for (int i = 0; i < 5; ++i) {
+    s.bidPrice[i] = 9.99f - i * 0.01f;
+    s.askPrice[i] = 10.01f + i * 0.01f;
+    s.bidVolume[i] = 100.7f;  // truncated before adding
+    s.askVolume[i] = 100.2f;
+  }
+  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  const int half = kColumn.left + 280 / 2 - 1;
+  const CanvasCall* ratio = valueAt(canvas, half, kColumn.top + 2);
+  const CanvasCall* difference = valueAt(canvas, kColumn.right - 1, kColumn.top + 2);
+  ASSERT_TRUE(ratio && difference);
+  EXPECT_EQ(ratio->text, "0.00%");
+  EXPECT_EQ(difference->text, "0");
+  EXPECT_EQ(ratio->color, (Color{230, 230, 230}));
+  EXPECT_EQ(chartPalette().label, (Color{230, 230, 230}));  // the stock panel leaves it softer
+}
+
+TEST_F(SidePanelTest, StockQuoteWithoutTradesOrFinance) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 10;
+  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  const int half = kColumn.left + 280 / 2 - 1;
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 187)->text, "-");  // 今开
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 235)->text, "-");  // 量比
+  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 203)->text, "0.00");          // 涨跌
+  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 219)->text, "0.00%");         // 涨幅
+  EXPECT_TRUE(findText(canvas, "收益㈠"));
+  for (int y : {270, 289, 308}) {
+    EXPECT_EQ(valueAt(canvas, half, kColumn.top + y)->text, "-");
+    EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + y)->text, "-");
+  }
+  // Levels without volume stay blank: only the captions are on their rows.
+  for (const CanvasCall& call : texts(canvas)) {
+    if (call.rect.top > kColumn.top + 19 && call.rect.top < kColumn.top + 185) {
+      EXPECT_EQ(call.align.horizontal, HAlign::Left);
+    }
+  }
+}
+
+TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 11.5f;
+  source.snapshot().last = 12.0f;
+  source.snapshot().volume = 2469.134f;
+  FinanceRecord& f = source.finance(static_cast<std::int32_t>(marketMidnight(2026, 8, 15)));
+  f.setFloat(FinanceRecord::kEarningsPerShare, 0.30f);
+  f.setFloat(FinanceRecord::kTotalShares, 12345.67f);
+  f.setFloat(FinanceRecord::kCirculatingShares, 0);
+  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  const int half = kColumn.left + 280 / 2 - 1;
+  EXPECT_TRUE(findText(canvas, "收益㈢"));
+  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 308)->text, "0.300");
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 308)->text, "30.000");  // 12 / (0.30 * 4/3)
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 270)->text, "1.23亿");   // 股本
+  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 270)->text, "0.20%");                 // 换手 over the total shares
+
+  canvas.clear();
+  f.setFloat(FinanceRecord::kEarningsPerShare, -0.1f);
+  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 308)->text, "-");
+}
+
+TEST_F(SidePanelTest, OuterAndInnerVolumeFollowThePriceMoves) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 10;
+  source.snapshot().last = 10;
+  // Trade volumes -, 5, 3, 2, 4 at 10.00, 10.01, 10.01, 10.00, 10.00.
+  source.tickList = {tick(0, 10.00f, 100), tick(1, 10.01f, 105), tick(2, 10.01f, 108), tick(3, 10.00f, 110),
+                     tick(4, 10.00f, 114)};
+  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  EXPECT_EQ(valueAt(canvas, kColumn.left + 280 / 2 - 1, kColumn.top + 251)->text, "8");
+  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 251)->text, "6");
+}
+
+TEST_F(SidePanelTest, TicksFillTheBottomRowsWithMarksAndSizeColours) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 10;
+  // 3 ticks: the first its own 499 lots, then 500 up, then 1 unchanged with bid-1 below.
+  source.tickList = {tick(0, 10.00f, 499), tick(1, 10.01f, 999, 10.0f), tick(2, 10.01f, 1000, 10.0f)};
+  const Rect column{720, 56, 1000, 56 + 325 + 1 + 24 + 10 * 16};  // room for exactly 10 rows
+  drawSidePanel(canvas, column, SidePanelKind::Ticks, source);
+  const int T = column.top + 325 + 1;
+  const int w = 280, x0 = column.left + 2;
+  const int xv = static_cast<int>(x0 + 0.6 * w);
+  auto row = [&](int r) { return T + 2 + r * 16; };
+  const CanvasCall* first = valueAt(canvas, xv + 2, row(7));
+  ASSERT_TRUE(first) << canvas.describe();
+  EXPECT_EQ(first->text, "499");
+  EXPECT_EQ(first->color, (Color{200, 200, 0}));
+  EXPECT_EQ(valueAt(canvas, xv + 2, row(8))->text, "500");
+  EXPECT_EQ(valueAt(canvas, xv + 2, row(8))->color, (Color{192, 0, 192}));
+  EXPECT_FALSE(valueAt(canvas, xv + 2, row(6)));  // the rows above stay empty
+  std::vector<std::string> marks;
+  for (const CanvasCall& call : texts(canvas))
+    if (call.rect.left == xv + 4) marks.push_back(call.text + "@" + std::to_string((call.rect.top - T - 2) / 16));
+  EXPECT_EQ(marks, (std::vector<std::string>{"B@8", "S@9"}));  // none for the first tick
+  EXPECT_EQ(valueAt(canvas, column.right - 5, row(8))->text, "50.05");  // 500 lots * 10.01 / 100, in 万元
+
+  canvas.clear();
+  source.tickList[2].bidPrice = 10.01f;  // bid-1 at the price: a buy
+  drawSidePanel(canvas, column, SidePanelKind::Ticks, source);
+  const std::vector<CanvasCall> again = texts(canvas);
+  EXPECT_TRUE(std::any_of(again.begin(), again.end(),
+                          [&](const CanvasCall& c) { return c.rect.left == xv + 4 && c.rect.top == row(9) && c.text == "B"; }));
+}
+
+TEST_F(SidePanelTest, PriceTableSumsMinutesByPriceWithBarsAgainstTheLargest) {
+  FakeSource source(kStock);
+  source.snapshot().previousClose = 10;
+  MinuteRecord m{};
+  for (auto [price, volume] : {std::pair{10.00f, 100.0f}, {10.00f, 50.0f}, {10.01f, 30.0f}, {0.0f, 900.0f}}) {
+    m.price = price;
+    m.volumeOfMinute = volume;
+    source.minuteList.push_back(m);
+  }
+  drawSidePanel(canvas, kColumn, SidePanelKind::PriceTable, source);
+  const int xv = static_cast<int>(0.55 * 280 + kColumn.left + 2);
+  const int y0 = kColumn.top + 325 + 2;
+  EXPECT_EQ(findText(canvas, "10.00")->rect.top, y0);
+  EXPECT_EQ(findText(canvas, "10.01")->rect.top, y0 + 16);
+  EXPECT_EQ(valueAt(canvas, xv, y0)->text, "150");
+  EXPECT_EQ(valueAt(canvas, xv, y0 + 16)->text, "30");
+  int priceRows = 0;  // an unpriced minute is left out
+  for (const CanvasCall& call : texts(canvas)) priceRows += call.rect.left == kColumn.left + 2 && call.rect.top >= y0;
+  EXPECT_EQ(priceRows, 2);
+  std::vector<Rect> bars;
+  for (const CanvasCall& call : canvas.callsOf(Kind::FillRect))
+    if (call.rect.left == xv + 2) bars.push_back(call.rect);
+  ASSERT_EQ(bars.size(), 2u);
+  const int room = kColumn.right - 4 - (xv + 2);
+  EXPECT_EQ(bars[0], (Rect{xv + 2, y0 + 2, xv + 2 + room, y0 + 14}));
+  EXPECT_EQ(bars[1].width(), room / 5);
+}
+
+TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
+  FakeSource source(kStock);
+  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  const int y0 = kColumn.top + 325 + 2;
+  for (int r = 0; r < 11; ++r) EXPECT_EQ(valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text, "-") << r;
+
+  canvas.clear();
+  FinanceRecord& f = source.finance(static_cast<std::int32_t>(marketMidnight(2026, 9, 30)));
+  f.setFloat(FinanceRecord::kTotalAssets, 2500000);  // thousands of yuan
+  f.setFloat(FinanceRecord::kEquityRatio, 52.3f);
+  f.setFloat(FinanceRecord::kReturnOnNetAssets, 7.126f);
+  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  auto value = [&](int r) { return valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text; };
+  EXPECT_EQ(value(0), "2026-09-30");
+  EXPECT_EQ(value(1), "25.00亿");
+  EXPECT_EQ(value(2), "-");  // no liabilities
+  EXPECT_EQ(value(8), "7.13%");
+  EXPECT_EQ(value(9), "52.30%");
+  EXPECT_EQ(value(10), "7.13%");
+}
+
+TEST_F(SidePanelTest, DiagnosisFallsBackToTheUnclearTrendText) {
+  FakeSource source(kStock);
+  drawSidePanel(canvas, kColumn, SidePanelKind::Diagnosis, source);
+  const CanvasCall* text = findText(canvas, kDiagnosisText);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->align.wordWrap);
+  EXPECT_EQ(text->rect, (Rect{kColumn.left + 4, kColumn.top + 325 + 6, kColumn.right, kColumn.bottom}));
+  EXPECT_EQ(text->color, (Color{0, 255, 255}));
+}
+
+TEST_F(SidePanelTest, SectorRowsKeepSixteenLongEnoughEntries) {
+  BlockIndex index;
+  index.headings[0x1000000] = utf8ToGbk("行业");
+  for (int i = 1; i <= 20; ++i) {
+    const std::int32_t id = 0x1000000 + i;
+    index.blocks[id].name = utf8ToGbk("板块" + std::to_string(i));
+    index.memberCount[id] = 10 + i;
+    index.blocksOfStock[kStock].push_back(id);
+  }
+  index.blocks[0x2000001].name = utf8ToGbk("银行");  // 4 bytes, no heading: left out
+  index.blocksOfStock[kStock].insert(index.blocksOfStock[kStock].begin(), 0x2000001);
+  std::vector<SectorEntry> rows = sectorEntries(index, kStock);
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows[0], (SectorEntry{0x1000001, " 行业-板块1", "11"}));
+  EXPECT_EQ(rows[15].blockId, 0x1000010);
+  EXPECT_TRUE(sectorEntries(index, kIndex).empty());
+
+  const Rect list{kColumn.left + 1, kColumn.top + 325 + 26, kColumn.right - 1, kColumn.bottom - 1};
+  EXPECT_EQ(sectorListRect(kColumn, kStock), list);
+
+  // The panel paints the rows where the list widget lies, the first one selected.
+  FakeSource source(kStock);
+  source.sectorRows = rows;
+  drawSidePanel(canvas, kColumn, SidePanelKind::Sectors, source);
+  EXPECT_TRUE(findText(canvas, "所属板块"));
+  const CanvasCall* first = findText(canvas, " 行业-板块1");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->rect.top, list.top);
+  EXPECT_EQ(findText(canvas, "11")->color, (Color{0, 255, 255}));
+  auto fills = canvas.callsOf(Kind::FillRect);
+  EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [&](const CanvasCall& c) {
+    return c.color == Color{80, 80, 80} && c.rect.top == list.top;
+  }));
+}
+
+TEST_F(SidePanelTest, SideTabsLeaveBoardAndFinanceOutForAnIndex) {
+  auto kinds = [](const std::vector<SideTab>& tabs) {
+    std::string labels;
+    for (const SideTab& tab : tabs) labels += tab.label;
+    return labels;
+  };
+  EXPECT_EQ(kinds(klineSideTabs(kStock)), "板笔价财单本势");
+  EXPECT_EQ(kinds(klineSideTabs(kIndex)), "笔价单本势");
+  EXPECT_EQ(kinds(intradaySideTabs(kStock)), "笔板价财单筹");
+  EXPECT_EQ(kinds(intradaySideTabs(kIndex)), "笔价单筹");
+  EXPECT_EQ(sideTabIndex(klineSideTabs(kIndex), SidePanelKind::Chips), 3);
+  EXPECT_EQ(sideTabIndex(klineSideTabs(kIndex), SidePanelKind::Finance), 0);
+}
+
+// The chip panels over a K-line scale from 9 to 12 on y 100..400.
+class ChipPanelTest : public SidePanelTest {
+ protected:
+  SideChart chart(const std::vector<KBar>& bars) {
+    SideChart c;
+    c.bars = bars;
+    c.chartTop = 100;
+    c.chartBottom = 400;
+    c.upper = 12;
+    c.lower = 9;
+    return c;
+  }
+  std::vector<CanvasCall> bucketLines() const {
+    std::vector<CanvasCall> out;
+    for (const CanvasCall& call : canvas.callsOf(Kind::Line))
+      if (call.points[0].x == kColumn.left + 1 && call.points[0].y > kColumn.top) out.push_back(call);
+    return out;
+  }
+};
+
+TEST_F(ChipPanelTest, AllChipsBelowTheCloseAreOrangeAndInProfit) {
+  FakeSource source(kStock);
+  std::vector<KBar> bars(20, KBar{static_cast<std::int32_t>(marketMidnight(2026, 12, 14)), 10, 10.5f, 10, 10.2f, 1000, 0});
+  bars.back().close = 11.5f;
+  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(bars));
+  auto lines = bucketLines();
+  ASSERT_FALSE(lines.empty());
+  for (const CanvasCall& line : lines) EXPECT_EQ(line.pen.color, kOrange);
+  EXPECT_TRUE(findText(canvas, "100.0%"));
+  EXPECT_TRUE(findText(canvas, "2026-12-14星期一"));
+  // Bucket rows lie on the chart's scale: the bucket at 10.243 maps to trunc(400 - 300 * 1.243 / 3).
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CanvasCall& c) { return c.points[0].y == 275; }));
+  // The filled part of the profit bar is the whole bar.
+  std::vector<Rect> outlines;
+  for (const CanvasCall& call : canvas.callsOf(Kind::FrameRect))
+    if (call.color == kOrange) outlines.push_back(call.rect);
+  ASSERT_EQ(outlines.size(), 1u);
+  EXPECT_EQ(outlines[0].width(), 100);
+
+  canvas.clear();
+  bars.back().close = 10.25f;  // the upper half now lies above the close
+  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(bars));
+  lines = bucketLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CanvasCall& c) { return c.pen.color == kLilac; }));
+}
+
+TEST_F(ChipPanelTest, FlatBarsLeaveThePanelEmptyAndTinyVolumePrintsZeroRanges) {
+  FakeSource source(kStock);
+  std::vector<KBar> flat(10, KBar{0, 10, 10, 10, 10, 1000, 0});
+  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(flat));
+  EXPECT_TRUE(bucketLines().empty());
+  EXPECT_FALSE(findText(canvas, "获利比例："));
+
+  // 0.1 share spread over the buckets: every bucket truncates to 0, so both ranges fail.
+  canvas.clear();
+  std::vector<KBar> tiny{KBar{0, 10, 11, 10, 10.5f, 0.001f, 0}};
+  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(tiny));
+  EXPECT_TRUE(findText(canvas, "90%成本0.0-0.0集中0%"));
+  EXPECT_TRUE(findText(canvas, "70%成本0.0-0.0集中0%"));
+}
+
+TEST_F(ChipPanelTest, CostLayersDrawFiveLegendsAndFilledAreas) {
+  FakeSource source(kStock);
+  std::vector<KBar> bars;
+  for (int i = 0; i < 120; ++i)
+    bars.push_back({static_cast<std::int32_t>(marketMidnight(2026, 1, 1) + i * 86400), 10, 10.3f + (i % 5) * 0.2f, 10,
+                    10.2f, 1000, 0});
+  drawSidePanel(canvas, kColumn, SidePanelKind::CostLayers, source, chart(bars));
+  const std::vector<CanvasCall> drawn = texts(canvas);
+  for (const char* legend : {"5日前成本", "10日前成本", "20日前成本", "30日前成本", "60日前成本"}) {
+    auto it = std::find_if(drawn.begin(), drawn.end(), [&](const CanvasCall& c) { return c.text.rfind(legend, 0) == 0; });
+    EXPECT_NE(it, drawn.end()) << legend;
+  }
+  EXPECT_EQ(canvas.callsOf(Kind::Polyline).size(), 5u);
+  // Each layer is filled: its rows run without gaps from the highest bucket to the lowest.
+  std::vector<int> rows;
+  for (const CanvasCall& call : canvas.callsOf(Kind::Line))
+    if (call.pen.color == (Color{255, 0, 0})) rows.push_back(call.points[0].y);
+  ASSERT_FALSE(rows.empty());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows.back() - rows.front() + 1, static_cast<int>(rows.size()));
+}
+
+TEST_F(SidePanelTest, DayChipsAreBarsLevelWithTheirPrice) {
+  FakeSource source(kStock);
+  MinuteRecord m{};
+  for (auto [price, volume] : {std::pair{10.0f, 100.0f}, {10.5f, 50.0f}, {10.5f, 50.0f}}) {
+    m.price = price;
+    m.volumeOfMinute = volume;
+    source.minuteList.push_back(m);
+  }
+  SideChart chart;
+  chart.priceArea = {70, 19, 600, 419};
+  chart.dayHigh = 11;
+  chart.dayLow = 9;
+  drawSidePanel(canvas, kColumn, SidePanelKind::IntradayChips, source, chart);
+  std::vector<Rect> bars;
+  for (const CanvasCall& call : canvas.callsOf(Kind::FillRect))
+    if (call.color == chartPalette().rise) bars.push_back(call.rect);
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0], (Rect{kColumn.left + 2, 219, kColumn.left + 2 + 272, 221}));  // 10.00 at mid height
+  EXPECT_EQ(bars[1].top, 119);
+
+  canvas.clear();
+  chart.dayHigh = chart.dayLow;  // no scale: the frame and header alone
+  drawSidePanel(canvas, kColumn, SidePanelKind::IntradayChips, source, chart);
+  EXPECT_EQ(canvas.callsOf(Kind::FillRect).size(), 1u);
+}
+
+}  // namespace
+}  // namespace ostrel
