@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "views/common/ChartSettings.h"
+#include "views/kline/KLineController.h"
 
 namespace ostrel {
 namespace {
