@@ -35,7 +35,7 @@ void BM_GenerateDemoMarket(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
   fs::remove_all(dir);
 }
-BENCHMARK(BM_GenerateDemoMarket)->Arg(600)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseIntraday();
+BENCHMARK(BM_GenerateDemoMarket)->Arg(600)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemoModelOnly(benchmark::State& state) {
   using namespace ostrel::demo;
@@ -55,6 +55,6 @@ void BM_DemoModelOnly(benchmark::State& state) {
     for (const auto& builder : builders) benchmark::DoNotOptimize(builder.finish(days));
   }
 }
-BENCHMARK(BM_DemoModelOnly)->Arg(600)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseIntraday();
+BENCHMARK(BM_DemoModelOnly)->Arg(600)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -73,7 +73,7 @@ void BM_ScreenAllCores(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
   perStockCounters(state, m.stocks().size());
 }
-BENCHMARK(BM_ScreenAllCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseIntraday()->MinTime(3);
+BENCHMARK(BM_ScreenAllCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // The formula run by itself for each stock, one after the other.
 void BM_StockByStockOneThread(benchmark::State& state) {
@@ -100,7 +100,7 @@ void BM_StockByStockOneThread(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
   perStockCounters(state, m.stocks().size());
 }
-BENCHMARK(BM_StockByStockOneThread)->Unit(benchmark::kMillisecond)->UseIntraday()->MinTime(3);
+BENCHMARK(BM_StockByStockOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 }  // namespace ostrel

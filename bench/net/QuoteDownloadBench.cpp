@@ -90,8 +90,8 @@ void BM_DownloadOverLoopback(benchmark::State& state) {
   state.counters["wire_bytes"] = static_cast<double>(b.packed->size());
 }
 
-BENCHMARK(BM_InflateInMemory)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->UseIntraday();
-BENCHMARK(BM_DownloadOverLoopback)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->UseIntraday();
+BENCHMARK(BM_InflateInMemory)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadOverLoopback)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each run's throughput so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

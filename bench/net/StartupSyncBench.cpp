@@ -159,8 +159,8 @@ void BM_ColdStartupSequence(benchmark::State& state) { runColdStartups(state, fa
 // The sequence followed by the background pass of downloads.
 void BM_ColdStartupWithBackgroundPass(benchmark::State& state) { runColdStartups(state, true); }
 
-BENCHMARK(BM_ColdStartupSequence)->Unit(benchmark::kMillisecond)->UseIntraday()->MinTime(2.0);
-BENCHMARK(BM_ColdStartupWithBackgroundPass)->Unit(benchmark::kMillisecond)->UseIntraday()->MinTime(2.0);
+BENCHMARK(BM_ColdStartupSequence)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ColdStartupWithBackgroundPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

@@ -39,16 +39,19 @@ TEST_F(RenderPinTest, ViewsPaintThePinnedPixels) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {"--view kline --size 1200x700", 0},
-      {"--view kline --size 1000x640 --side 1 --cursor 20", 0},
-      {"--view kline --size 1000x640 --side 2", 0},
-      {"--view kline --size 1000x640 --side 11 --panes 3 --adjust 3", 0},
-      {"--view kline --size 1000x640 --side 12 --period 7", 0},
-      {"--view kline --size 900x600 --side 13 --period 1", 0},
-      {"--view intraday --size 1200x700", 0},
-      {"--view intraday --size 1200x700 --sub 1 --side 16", 0},
-      {"--view intraday --size 1200x700 --views 4", 0},
-      {"--view intraday --size 1200x700 --mode 2", 0},
+      {"--view kline --size 1200x700", 3405717269604397412ull},
+      {"--view kline --size 1000x640 --side 1 --cursor 20", 3085759449787022977ull},
+      {"--view kline --size 1000x640 --side 2", 8499203651385874321ull},
+      {"--view kline --size 1000x640 --side 11 --panes 3 --adjust 3", 4226288923589603528ull},
+      {"--view kline --size 1000x640 --side 12 --period 7", 8829425890528429106ull},
+      {"--view kline --size 900x600 --side 13 --period 1", 8954211964901819479ull},
+      {"--view intraday --size 1200x700", 3823441295262774474ull},
+      {"--view intraday --size 1200x700 --sub 1 --side 16", 11288305489145040699ull},
+      {"--view intraday --size 1200x700 --views 4", 16579726981505987568ull},
+      {"--view intraday --size 1200x700 --mode 2", 13493945610246328571ull},
+      {"--view kline --size 1000x640 --side 9", 10420180206918776241ull},
+      {"--view kline --size 1000x640 --side 14 --panes 2", 10276470302166887477ull},
+      {"--view intraday --size 1000x640 --side 11 --mode 3", 9887451865167821029ull},
   };
   const std::string png = (root_ / "pin.png").string();
   for (const Case& c : cases) {
