@@ -46,7 +46,7 @@ inline constexpr int kPeriodMenu = 3504;
 inline constexpr int kPoolMenu = 3505;
 }  // namespace frame_command
 
-// Notifications of views to the frame beyond the ones in views/FrameNotifications.h.
+// Notifications of views to the frame beyond the ones in views/common/FrameNotifications.h.
 inline constexpr int kRunCommandNotification = 4030;        // menu command, with a value
 inline constexpr int kKLineFormulaNotification = 4034;      // formula id on the K-line page
 inline constexpr int kNewsMessageNotification = 4051;       // the last pop-up message's page
