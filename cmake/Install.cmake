@@ -18,6 +18,7 @@ install(FILES ${OSTREL_SKIN_IMAGES} DESTINATION ${OSTREL_DATA_INSTALL_DIR}/Skin/
 install(DIRECTORY ${OSTREL_FORMULA_SOURCE}/ DESTINATION ${OSTREL_DATA_INSTALL_DIR}/formulas)
 
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
+install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ostrel)
 install(FILES ${packaging}/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/ostrel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(program ${ostrel_programs})

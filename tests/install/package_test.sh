@@ -17,7 +17,8 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/ostrel ./usr/bin/ostrel-cli ./usr/bin/ostrel-server ./usr/bin/ostrel-update \
     ./usr/share/ostrel/Skin/Default/biaoji.png ./usr/share/applications/ostrel.desktop \
     ./usr/share/icons/hicolor/scalable/apps/ostrel.svg ./usr/share/man/man1/ostrel.1 \
-    ./usr/share/man/man1/ostrel-cli.1 ./usr/share/man/man1/ostrel-server.1 ./usr/share/man/man1/ostrel-update.1; do
+    ./usr/share/man/man1/ostrel-cli.1 ./usr/share/man/man1/ostrel-server.1 ./usr/share/man/man1/ostrel-update.1 \
+    ./usr/share/doc/ostrel/copyright; do
   grep -qx -- "$path" <<<"$files" || fail "$path missing from the package"
 done
 formulas=$(grep -c '^\./usr/share/ostrel/formulas/.*\.fml$' <<<"$files" || true)
@@ -25,7 +26,7 @@ sources=$(find "$(dirname "$0")/../../data/formulas" -name '*.fml' | wc -l)
 [ "$formulas" -eq "$sources" ] || fail "$formulas formulas packaged, $sources in the sources"
 # Only the installed layout: no test, benchmark or build-tree file.
 unexpected=$(grep -v -e '^\./usr/bin/ostrel' -e '^\./usr/share/ostrel/' -e '^\./usr/share/applications/' \
-  -e '^\./usr/share/icons/' -e '^\./usr/share/man/' -e '/$' <<<"$files" || true)
+  -e '^\./usr/share/icons/' -e '^\./usr/share/man/' -e '^\./usr/share/doc/ostrel/copyright$' -e '/$' <<<"$files" || true)
 [ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
