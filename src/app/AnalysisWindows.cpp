@@ -40,18 +40,18 @@ QRect onScreen(QWidget* frame, QRect rect) { return QRect(frame->mapToGlobal(rec
 
 }  // namespace
 
-bool isRankingCommand(int command) { return rankingListSpec(command) != nullptr; }
+bool isRankingCommand(int command) { return rankingList(command) != nullptr; }
 
 QDialog* openRankingWindow(QWidget* frame, int command, const AnalysisContext& context) {
-  const RankingListSpec* spec = rankingListSpec(command);
-  if (spec == nullptr) return nullptr;
+  const RankingList* ranking = rankingList(command);
+  if (ranking == nullptr) return nullptr;
   // One ranking window at a time: the one already open goes.
   for (RankingWindow* open : childrenOf<RankingWindow>(frame)) {
     open->setObjectName(QString());
     open->close();
     open->deleteLater();
   }
-  auto* window = new RankingWindow(*spec, context, frame);
+  auto* window = new RankingWindow(*ranking, context, frame);
   window->setObjectName(QString::fromLatin1(kRankingWindowName));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->fetch();

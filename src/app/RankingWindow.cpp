@@ -26,10 +26,10 @@ QColor qColor(Color c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 
-RankingWindow::RankingWindow(const RankingListSpec& spec, AnalysisContext context, QWidget* parent)
-    : QDialog(parent), context_(std::move(context)), table_(spec) {
+RankingWindow::RankingWindow(const RankingList& ranking, AnalysisContext context, QWidget* parent)
+    : QDialog(parent), context_(std::move(context)), table_(ranking) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
-  title_ = new QLabel(QString::fromUtf8(spec.title), this);
+  title_ = new QLabel(QString::fromUtf8(ranking.title), this);
   title_->setAlignment(Qt::AlignCenter);
 
   list_ = new QTreeWidget(this);
@@ -37,11 +37,11 @@ RankingWindow::RankingWindow(const RankingListSpec& spec, AnalysisContext contex
   list_->setUniformRowHeights(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setColumnCount(static_cast<int>(spec.columns.size()));
+  list_->setColumnCount(static_cast<int>(ranking.columns.size()));
   QStringList headers;
-  for (const RankingColumn& column : spec.columns) headers << QString::fromUtf8(column.title);
+  for (const RankingColumn& column : ranking.columns) headers << QString::fromUtf8(column.title);
   list_->setHeaderLabels(headers);
-  for (int i = 0; i < static_cast<int>(spec.columns.size()); ++i) list_->setColumnWidth(i, spec.columns[i].width);
+  for (int i = 0; i < static_cast<int>(ranking.columns.size()); ++i) list_->setColumnWidth(i, ranking.columns[i].width);
   list_->header()->setSectionsClickable(true);
   list_->header()->setSortIndicatorShown(false);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -88,7 +88,7 @@ QRadioButton* RankingWindow::filterButton(MarketFilter filter) const {
 }
 
 void RankingWindow::fetch() {
-  const std::string address = rankingAddress(context_.webBase, table_.spec());
+  const std::string address = rankingAddress(context_.webBase, table_.ranking());
   fetchInBackground(this, address, context_.http,
                     [this](bool fetched, const std::string& body) { showReply(fetched, body); });
 }
@@ -115,7 +115,7 @@ void RankingWindow::chooseFilter(MarketFilter filter) {
 
 void RankingWindow::refill() {
   list_->clear();
-  const int highlighted = table_.spec().rankingColumn;
+  const int highlighted = table_.ranking().rankingColumn;
   QList<QTreeWidgetItem*> items;
   for (const RankingRow& row : table_.rows()) {
     QStringList cells;

@@ -17,7 +17,7 @@ namespace ostrel {
 
 class RankingWindow : public QDialog {
  public:
-  RankingWindow(const RankingListSpec& spec, AnalysisContext context, QWidget* parent = nullptr);
+  RankingWindow(const RankingList& ranking, AnalysisContext context, QWidget* parent = nullptr);
 
   // Starts the fetch; the list fills when the reply arrives.
   void fetch();
@@ -28,7 +28,7 @@ class RankingWindow : public QDialog {
   // The market buttons (1015, 1016, 1017).
   void chooseFilter(MarketFilter filter);
 
-  int command() const { return table_.spec().command; }
+  int command() const { return table_.ranking().command; }
   const RankingTable& table() const { return table_; }
   QTreeWidget* list() const { return list_; }
   QLabel* titleLabel() const { return title_; }

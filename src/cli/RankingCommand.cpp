@@ -22,8 +22,8 @@ struct RankingOptions {
 };
 
 int runRanking(const RankingOptions& options) {
-  const RankingListSpec* spec = rankingListSpec(options.command);
-  if (spec == nullptr) {
+  const RankingList* ranking = rankingList(options.command);
+  if (ranking == nullptr) {
     std::fprintf(stderr, "ranking: %d is not a ranking command (4045-4056, 4181, 4182)\n", options.command);
     return 2;
   }
@@ -32,7 +32,7 @@ int runRanking(const RankingOptions& options) {
                                                        : MarketFilter::Both;
   std::string base = options.web;
   if (base.empty() || base.back() != '/') base += '/';
-  const std::string address = rankingAddress(base, *spec);
+  const std::string address = rankingAddress(base, *ranking);
   HttpClient client;
   ByteBuffer body;
   if (!client.httpDownload(address, body)) {
@@ -40,17 +40,17 @@ int runRanking(const RankingOptions& options) {
     return 1;
   }
   std::vector<RankingRow> rows;
-  if (spec->requestType != 0) {
-    const auto records = parseRankingRecords(body.data(), body.size(), spec->requestType);
-    rows = fillRankingList(*spec, records, filter, [](double v) { return formatQuantity(v); });
+  if (ranking->requestType != 0) {
+    const auto records = parseRankingRecords(body.data(), body.size(), ranking->requestType);
+    rows = fillRankingList(*ranking, records, filter, [](double v) { return formatQuantity(v); });
     for (RankingRow& row : rows) row.cells[2] = gbkToUtf8(row.cells[2]);
   } else {
     // The market buttons change nothing in the text lists.
     rows = fillControlList(std::string(reinterpret_cast<const char*>(body.data()), body.size()));
   }
-  std::fprintf(stderr, "ranking: %s\n", spec->title);
+  std::fprintf(stderr, "ranking: %s\n", ranking->title);
   std::string line;
-  for (const RankingColumn& column : spec->columns) line += (line.empty() ? "" : ",") + csvField(column.title);
+  for (const RankingColumn& column : ranking->columns) line += (line.empty() ? "" : ",") + csvField(column.title);
   std::puts(line.c_str());
   for (const RankingRow& row : rows) {
     line.clear();

@@ -27,7 +27,7 @@ const RankingColumn kRank{"排名", 40};
 const RankingColumn kCode{"股票代码", 80};
 const RankingColumn kName{"股票名称", 80};
 
-const std::vector<RankingListSpec> kLists = {
+const std::vector<RankingList> kLists = {
     {4045, "连续上涨排名", 1, kBinaryPath, true, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
     {4046, "连续下跌排名", 1, kBinaryPath, false, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
     {4047, "涨幅前50名", 3, kBinaryPath, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"涨幅", 100}}, 5},
@@ -95,15 +95,15 @@ std::vector<std::string> linesOf(const std::string& body) {
 
 }  // namespace
 
-const RankingListSpec* rankingListSpec(int command) {
-  for (const RankingListSpec& spec : kLists)
-    if (spec.command == command) return &spec;
+const RankingList* rankingList(int command) {
+  for (const RankingList& list : kLists)
+    if (list.command == command) return &list;
   return nullptr;
 }
 
-std::string rankingAddress(const std::string& base, const RankingListSpec& spec) {
+std::string rankingAddress(const std::string& base, const RankingList& list) {
   char path[96];
-  std::snprintf(path, sizeof path, spec.path, spec.requestType == 0 ? 1 : spec.requestType);
+  std::snprintf(path, sizeof path, list.path, list.requestType == 0 ? 1 : list.requestType);
   return base + path;
 }
 
@@ -174,14 +174,14 @@ bool passesFilter(const RankingRecord& record, MarketFilter filter) {
   return false;
 }
 
-std::vector<RankingRow> fillRankingList(const RankingListSpec& spec, const std::vector<RankingRecord>& records,
+std::vector<RankingRow> fillRankingList(const RankingList& list, const std::vector<RankingRecord>& records,
                                         MarketFilter filter, const QuantityText& quantity) {
   struct Sorted {
     double key;
     RankingRow row;
   };
-  const int type = spec.requestType;
-  const int direction = spec.firstOfPair ? 1 : -1;
+  const int type = list.requestType;
+  const int direction = list.firstOfPair ? 1 : -1;
   std::vector<Sorted> rows;
   for (const RankingRecord& r : records) {
     if (r.direction != direction || !passesFilter(r, filter)) continue;
@@ -211,7 +211,7 @@ std::vector<RankingRow> fillRankingList(const RankingListSpec& spec, const std::
     }
     rows.push_back(Sorted{rankingValue(type, r), std::move(row)});
   }
-  const bool descending = type == 1 || spec.firstOfPair;
+  const bool descending = type == 1 || list.firstOfPair;
   std::stable_sort(rows.begin(), rows.end(), [descending](const Sorted& a, const Sorted& b) {
     return descending ? a.key > b.key : a.key < b.key;
   });

@@ -16,7 +16,7 @@ struct RankingColumn {
   int width;
 };
 
-struct RankingListSpec {
+struct RankingList {
   int command;
   const char* title;  // UTF-8
   int requestType;    // 1, 3, 5, 7, 9, 11; 0 for the text lists
@@ -27,9 +27,9 @@ struct RankingListSpec {
 };
 
 // Commands 4045-4056, 4181 and 4182; nullptr for any other.
-const RankingListSpec* rankingListSpec(int command);
+const RankingList* rankingList(int command);
 // Base address (ending in "/") + the list's path.
-std::string rankingAddress(const std::string& base, const RankingListSpec& spec);
+std::string rankingAddress(const std::string& base, const RankingList& list);
 std::size_t rankingRecordSizeOf(int requestType);
 
 struct RankingRecord {
@@ -61,7 +61,7 @@ using QuantityText = std::function<std::string(double)>;
 // The rows of a binary list: records of the list's direction that pass the filter,
 // formatted, sorted by the ranking column and numbered from 1. Texts are GBK for names,
 // ASCII or what quantity gives for the rest.
-std::vector<RankingRow> fillRankingList(const RankingListSpec& spec, const std::vector<RankingRecord>& records,
+std::vector<RankingRow> fillRankingList(const RankingList& list, const std::vector<RankingRecord>& records,
                                         MarketFilter filter, const QuantityText& quantity);
 
 // The rows of a control-ranking reply: one per line of exactly six comma-separated fields,

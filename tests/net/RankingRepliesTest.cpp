@@ -54,8 +54,8 @@ TEST(RankingRepliesTest, ChangeListsFilterByMarketSortAndNumber) {
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[1].name, "N");
 
-  const RankingListSpec& gainers = *rankingListSpec(4047);
-  const RankingListSpec& losers = *rankingListSpec(4048);
+  const RankingList& gainers = *rankingList(4047);
+  const RankingList& losers = *rankingList(4048);
   EXPECT_EQ(codes(fillRankingList(gainers, records, MarketFilter::Both, plain)),
             (std::vector<std::string>{"1:000002", "2:600001", "3:600003"}));
   // 沪市A股 after 涨幅前50名: Shanghai rows only, still by change, numbered from 1.
@@ -88,7 +88,7 @@ TEST(RankingRepliesTest, ConsecutiveDaysSortDescendingInBothListsAndShowThousand
     put(r, 58, static_cast<std::int16_t>(run.dir));
     body.insert(body.end(), r.begin(), r.end());
   }
-  const auto rows = fillRankingList(*rankingListSpec(4046), parseRankingRecords(body.data(), body.size(), 1),
+  const auto rows = fillRankingList(*rankingList(4046), parseRankingRecords(body.data(), body.size(), 1),
                                     MarketFilter::Both, plain);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"1", "600000", "N", "5", "12.34", "-2.25"}));
@@ -105,13 +105,13 @@ TEST(RankingRepliesTest, ListsAndAddresses) {
                {4054, "b/Ostrel/live/live.php?type=9", 58}, {4056, "b/Ostrel/live/live.php?type=11", 58},
                {4181, "b/Ostrel/kp/kpd_top.php?type=1", 0}, {4182, "b/Ostrel/kp/kpd_add.php?type=1", 0}};
   for (const auto& list : lists) {
-    const RankingListSpec* spec = rankingListSpec(list.command);
-    ASSERT_TRUE(spec) << list.command;
-    EXPECT_EQ(rankingAddress("b/", *spec), list.address);
-    EXPECT_EQ(rankingRecordSizeOf(spec->requestType), list.size);
+    const RankingList* ranking = rankingList(list.command);
+    ASSERT_TRUE(ranking) << list.command;
+    EXPECT_EQ(rankingAddress("b/", *ranking), list.address);
+    EXPECT_EQ(rankingRecordSizeOf(ranking->requestType), list.size);
   }
-  EXPECT_EQ(rankingListSpec(4057), nullptr);
-  EXPECT_STREQ(rankingListSpec(4181)->columns[0].title, "排名");
+  EXPECT_EQ(rankingList(4057), nullptr);
+  EXPECT_STREQ(rankingList(4181)->columns[0].title, "排名");
 }
 
 TEST(RankingRepliesTest, ControlLinesNeedSixFieldsAndKnownDegrees) {

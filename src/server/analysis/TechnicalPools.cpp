@@ -11,7 +11,7 @@ namespace ostrel {
 namespace {
 
 // Which drawn line carries each house formula's buy (or, for pool 2, sell) mark.
-constexpr PoolSpec kPools[] = {
+constexpr PoolDefinition kPools[] = {
     {1, u"ZJMM", "#2"},    // DRAWTEXT(BUY,...)
     {2, u"ZJMM", "#3"},    // DRAWTEXT(SELL,...)
     {3, u"CDW", "#1"},     // DRAWICON(BUY,...)
@@ -31,19 +31,19 @@ std::optional<FormulaDefinition> findFormula(const FormulaSet& set, const std::u
 
 }  // namespace
 
-const PoolSpec* poolSpec(int id) {
-  for (const PoolSpec& p : kPools)
+const PoolDefinition* poolDefinition(int id) {
+  for (const PoolDefinition& p : kPools)
     if (p.id == id) return &p;
   return nullptr;
 }
 
-ScreenResult screenPool(const PoolSpec& spec, const FormulaDefinition& formula, const MarketSnapshot& market) {
+ScreenResult screenPool(const PoolDefinition& pool, const FormulaDefinition& formula, const MarketSnapshot& market) {
   std::vector<ScreenStock> stocks;
   stocks.reserve(market.stocks.size());
   for (const MarketStock& s : market.stocks) stocks.push_back(ScreenStock{s.id, s.name});
   ScreenRequest request;
   request.formula = formula;
-  request.line = spec.line;
+  request.line = pool.line;
   request.within = kPoolSignalBars;
   const ScreenSource source = [&market](StockId id, std::vector<KBar>& bars, FormulaData& data) {
     const MarketStock* stock = market.find(id);
@@ -71,8 +71,8 @@ std::string poolText(const ScreenResult& result) {
 TechnicalPools::TechnicalPools(std::string formulaDir) : formulaDir_(std::move(formulaDir)) {}
 
 std::optional<std::string> TechnicalPools::text(int id, const MarketSnapshot& market) {
-  const PoolSpec* spec = poolSpec(id);
-  if (spec == nullptr) return std::nullopt;
+  const PoolDefinition* pool = poolDefinition(id);
+  if (pool == nullptr) return std::nullopt;
   const std::string key = market.barsVersion + "|" + std::to_string(formulaSetVersion(formulaDir_));
   std::lock_guard lock(mutex_);
   if (key != key_) {
@@ -82,9 +82,9 @@ std::optional<std::string> TechnicalPools::text(int id, const MarketSnapshot& ma
   if (auto kept = pools_.find(id); kept != pools_.end()) return kept->second;
   auto set = loadFormulaSet(formulaDir_);
   if (!set) return std::nullopt;
-  auto formula = findFormula(*set, spec->formula);
+  auto formula = findFormula(*set, pool->formula);
   if (!formula) return std::nullopt;
-  const ScreenResult result = screenPool(*spec, *formula, market);
+  const ScreenResult result = screenPool(*pool, *formula, market);
   if (!result.ok) return std::nullopt;
   return pools_[id] = poolText(result);
 }

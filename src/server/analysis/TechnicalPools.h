@@ -18,17 +18,17 @@ namespace ostrel {
 
 inline constexpr int kPoolSignalBars = 5;
 
-struct PoolSpec {
+struct PoolDefinition {
   int id;
   const char16_t* formula;  // name in the formula set
   const char* line;         // the drawn line that marks the signal ("#k": the k-th drawn line)
 };
 
 // Pools 1-8; nullptr for another id.
-const PoolSpec* poolSpec(int id);
+const PoolDefinition* poolDefinition(int id);
 
 // Screens the market for the pool: newest signal first.
-ScreenResult screenPool(const PoolSpec& spec, const FormulaDefinition& formula, const MarketSnapshot& market);
+ScreenResult screenPool(const PoolDefinition& pool, const FormulaDefinition& formula, const MarketSnapshot& market);
 
 // Lines "id\tcode\tname\tYYYY-MM-DD\n" (name UTF-8; id the decimal StockId).
 std::string poolText(const ScreenResult& result);

@@ -28,7 +28,7 @@ void addStockPoolEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis
     const std::string text = request.param("id");
     int id = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (ec != std::errc() || end != text.data() + text.size() || poolSpec(id) == nullptr) return WebReply::notFound();
+    if (ec != std::errc() || end != text.data() + text.size() || poolDefinition(id) == nullptr) return WebReply::notFound();
     return poolReply(*analysis, id);
   });
   registry.add(kLongPath, [analysis](const WebRequest&) { return poolReply(*analysis, kLongPool); });

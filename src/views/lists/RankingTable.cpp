@@ -47,7 +47,7 @@ void RankingTable::load(const std::uint8_t* data, std::size_t size) {
   records_.clear();
   rows_.clear();
   if (binary()) {
-    records_ = parseRankingRecords(data, size, spec_.requestType);
+    records_ = parseRankingRecords(data, size, ranking_.requestType);
     fill();
     return;
   }
@@ -64,10 +64,10 @@ void RankingTable::setFilter(MarketFilter filter) {
 }
 
 void RankingTable::fill() {
-  rows_ = fillRankingList(spec_, records_, filter_, [](double v) { return formatQuantity(v); });
+  rows_ = fillRankingList(ranking_, records_, filter_, [](double v) { return formatQuantity(v); });
   for (RankingRow& row : rows_) row.cells[kNameColumn] = gbkToUtf8(row.cells[kNameColumn]);
-  sortColumn_ = spec_.rankingColumn;
-  descending_ = spec_.requestType == 1 || spec_.firstOfPair;
+  sortColumn_ = ranking_.rankingColumn;
+  descending_ = ranking_.requestType == 1 || ranking_.firstOfPair;
 }
 
 void RankingTable::renumber() {
@@ -75,7 +75,7 @@ void RankingTable::renumber() {
 }
 
 void RankingTable::sortByColumn(int column) {
-  if (column < 0 || column >= static_cast<int>(spec_.columns.size())) return;
+  if (column < 0 || column >= static_cast<int>(ranking_.columns.size())) return;
   if (binary() && column == kNumberColumn) {
     fill();
     return;

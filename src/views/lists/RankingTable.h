@@ -19,7 +19,7 @@ inline constexpr Color kRankingCellBack{128, 0, 128};
 
 class RankingTable {
  public:
-  explicit RankingTable(const RankingListSpec& spec) : spec_(spec) {}
+  explicit RankingTable(const RankingList& ranking) : ranking_(ranking) {}
 
   // The fetched body; binary records are kept for later filter changes. A failed fetch
   // is an empty body: the list stays empty.
@@ -37,8 +37,8 @@ class RankingTable {
   int sortColumn() const { return sortColumn_; }
   bool descending() const { return descending_; }
 
-  const RankingListSpec& spec() const { return spec_; }
-  bool binary() const { return spec_.requestType != 0; }
+  const RankingList& ranking() const { return ranking_; }
+  bool binary() const { return ranking_.requestType != 0; }
   const std::vector<RankingRow>& rows() const { return rows_; }
   // The stock a double click on the row opens: the record's StockId, or the code of a
   // control line read as a stock code; nothing when neither names a stock.
@@ -48,7 +48,7 @@ class RankingTable {
   void fill();
   void renumber();
 
-  const RankingListSpec& spec_;
+  const RankingList& ranking_;
   std::vector<RankingRecord> records_;
   MarketFilter filter_ = MarketFilter::Both;
   std::vector<RankingRow> rows_;

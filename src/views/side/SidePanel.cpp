@@ -79,7 +79,7 @@ int drawCommonFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
 QuoteObject drawHeaderFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
   fillColumn(canvas, column);
   QuoteObject quote = source.quote();
-  drawQuoteHeader(canvas, quote, column.left, column.top, column.width());
+  drawSidePanelQuoteHeader(canvas, quote, column.left, column.top, column.width());
   return quote;
 }
 
@@ -93,7 +93,7 @@ int quotePanelHeight(StockId stock) {
 
 int drawQuotePanel(Canvas& canvas, SidePanelSource& source, int left, int top, int width) {
   QuoteObject quote = source.quote();
-  drawQuoteHeader(canvas, quote, left, top, width);
+  drawSidePanelQuoteHeader(canvas, quote, left, top, width);
   if (isIndex(quote.info.id)) return side::drawIndexQuote(canvas, source, quote, left, top, width);
   return side::drawStockQuote(canvas, source, quote, left, top, width);
 }
@@ -121,7 +121,7 @@ void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSou
         break;
       }
       drawBigOrderPanel(canvas, column, source.ticks());
-      drawQuoteHeader(canvas, quote, column.left, column.top, column.width());
+      drawSidePanelQuoteHeader(canvas, quote, column.left, column.top, column.width());
       break;
     }
     case SidePanelKind::Diagnosis: side::drawDiagnosisPanel(canvas, column, source); break;

@@ -74,8 +74,9 @@ struct SideChart {
 // where a window places the list widget over them.
 void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSource& source, const SideChart& chart = {});
 
-// The quote header above top; returns 50.
-int drawQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width);
+// The stock's name, code, last price and change in the strip above the side column's
+// top; returns 50.
+int drawSidePanelQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width);
 // The quote header and the quote panel below it (index or stock variant); returns the panel's
 // height.
 int drawQuotePanel(Canvas& canvas, SidePanelSource& source, int left, int top, int width);

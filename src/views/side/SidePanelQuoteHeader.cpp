@@ -24,7 +24,7 @@ const char* codePattern(StockId id) {
 
 }  // namespace
 
-int drawQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width) {
+int drawSidePanelQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width) {
   using namespace side;
   const QuoteSnapshot& s = quote.snapshot;
   canvas.drawLine({left, top}, {left, top - kStripRise}, Pen{chartPalette().frame});

@@ -11,7 +11,7 @@
 namespace ostrel {
 namespace {
 
-constexpr QuoteColumnSpec kColumns[kQuoteColumnCount] = {
+constexpr QuoteColumn kColumns[kQuoteColumnCount] = {
     {"▼", 45},     {"代码", 80},   {"名称", 100},  {"涨幅％", 80}, {"现价", 80},   {"涨跌", 80},     {"振幅％", 80},
     {"昨收", 80},  {"今开", 80},   {"最高", 80},   {"最低", 80},   {"总量", 100},  {"总金额", 100},
 };
@@ -70,7 +70,7 @@ std::optional<double> sortKey(const QuoteTableRow& q, int column) {
 
 }  // namespace
 
-const QuoteColumnSpec& quoteColumn(int column) { return kColumns[std::clamp(column, 0, kQuoteColumnCount - 1)]; }
+const QuoteColumn& quoteColumn(int column) { return kColumns[std::clamp(column, 0, kQuoteColumnCount - 1)]; }
 
 bool categoryShows(int category, StockId id) {
   const Market market = marketOf(id);
@@ -211,7 +211,7 @@ void QuoteTableModel::placeColumns() {
 
 bool QuoteTableModel::scrollsSideways() const {
   int total = 0;
-  for (const QuoteColumnSpec& spec : kColumns) total += spec.width;
+  for (const QuoteColumn& column : kColumns) total += column.width;
   return total > client_.width();
 }
 

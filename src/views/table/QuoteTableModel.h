@@ -36,11 +36,11 @@ inline constexpr int kFirstScrollingColumn = kColumnChangePercent;
 // No column: the category's own order.
 inline constexpr int kFixedOrder = -1;
 
-struct QuoteColumnSpec {
+struct QuoteColumn {
   const char* header;  // UTF-8
   int width;
 };
-const QuoteColumnSpec& quoteColumn(int column);
+const QuoteColumn& quoteColumn(int column);
 
 // Category values of the tabs; a block is shown as category kCategoryBlock with its id.
 inline constexpr int kCategoryShanghaiA = 0;

@@ -23,11 +23,11 @@ TextAlign cellAlign(int column) {
 
 void paintQuoteTable(Canvas& canvas, const QuoteTableModel& model) {
   canvas.fillRect(model.client(), kBackground);
-  drawQuoteHeader(canvas, model);
+  drawQuoteTableHeader(canvas, model);
   drawQuoteRows(canvas, model);
 }
 
-void drawQuoteHeader(Canvas& canvas, const QuoteTableModel& model) {
+void drawQuoteTableHeader(Canvas& canvas, const QuoteTableModel& model) {
   const Rect header = model.headerRect();
   canvas.fillRect(header, kHeaderBackground);
   for (const ColumnPlace& place : model.columns()) {

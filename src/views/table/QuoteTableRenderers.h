@@ -15,7 +15,8 @@ inline constexpr const char* kSortDownMark = "↓";
 inline constexpr const char* kSortUpMark = "↑";
 
 void paintQuoteTable(Canvas& canvas, const QuoteTableModel& model);
-void drawQuoteHeader(Canvas& canvas, const QuoteTableModel& model);
+// The column titles over the rows, the sorted column's marked with its direction.
+void drawQuoteTableHeader(Canvas& canvas, const QuoteTableModel& model);
 // The visible rows whose cells are formatted, the selected one highlighted.
 void drawQuoteRows(Canvas& canvas, const QuoteTableModel& model);
 

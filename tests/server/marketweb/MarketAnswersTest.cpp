@@ -135,16 +135,16 @@ TEST_F(MarketAnswersTest, EveryPoolStockShowsTheFormulasSignalOnItsDate) {
   ASSERT_TRUE(market);
   std::size_t listed = 0;
   for (int id = 1; id <= 8; ++id) {
-    const PoolSpec* spec = poolSpec(id);
-    ASSERT_TRUE(spec);
+    const PoolDefinition* pool = poolDefinition(id);
+    ASSERT_TRUE(pool);
     const FormulaDefinition* formula = nullptr;
     for (const auto& group : set->groups)
       for (const auto& d : group.formulas)
-        if (d.name == spec->formula) formula = &d;
+        if (d.name == pool->formula) formula = &d;
     ASSERT_TRUE(formula) << id;
     auto instance = engine.create(nullptr);
     ASSERT_TRUE(instance->bind(*formula));
-    const int line = findScreenLine(instance->lines(), spec->line);
+    const int line = findScreenLine(instance->lines(), pool->line);
     ASSERT_GE(line, 0) << id;
     const std::u16string kind = instance->lines()[line].kind;
     EXPECT_TRUE(kind == u"DRAWICON" || kind == u"DRAWTEXT") << "pool " << id << " marks its signal with a drawn sign";

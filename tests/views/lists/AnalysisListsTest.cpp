@@ -38,7 +38,7 @@ TEST(RankingTableTest, ColumnClicksSortByValueAndRenumber) {
                         volumeRecord(0x600003, kLettersSH, "600003", 30000, 1),    // "3.00万"
                         volumeRecord(0x600004, kLettersSH, "600004", 1, -1)})
     body.insert(body.end(), r.begin(), r.end());
-  RankingTable table(*rankingListSpec(4051));
+  RankingTable table(*rankingList(4051));
   table.load(body.data(), body.size());
   // 万 counts as its factor: 25万 above 3万 above 9000.
   EXPECT_EQ(column(table, 1), (std::vector<std::string>{"000002", "600003", "600001"}));
@@ -67,7 +67,7 @@ TEST(RankingTableTest, ControlListsKeepRanksAndOpenTheCodeOfALine) {
       "1,600000,浦发银行,80.50,4,20261211\n"
       "2,000001,平安银行,90.25,5,20261211\n"
       "3,600519,茅台,70.00,1,20261211\n";
-  RankingTable table(*rankingListSpec(4181));
+  RankingTable table(*rankingList(4181));
   table.load(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   table.setFilter(MarketFilter::Shanghai);  // no market filter on the text lists
   ASSERT_EQ(table.rows().size(), 3u);

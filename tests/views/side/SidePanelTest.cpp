@@ -112,14 +112,14 @@ TEST_F(SidePanelTest, QuoteHeaderShowsNameCodeAndChange) {
   FakeSource source(kStock);
   source.snapshot().previousClose = 10.0f;
   source.snapshot().last = 10.5f;
-  EXPECT_EQ(drawQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width()), 50);
+  EXPECT_EQ(drawSidePanelQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width()), 50);
   EXPECT_EQ(findText(canvas, "SH.600000")->rect.left, kColumn.left + 2 * 280 / 3);
   EXPECT_EQ(findText(canvas, "+0.50")->color, chartPalette().rise);
   EXPECT_EQ(findText(canvas, "+5.00%")->rect.top, kColumn.top - 17);
 
   canvas.clear();
   source.snapshot().last = 0;  // no trade yet
-  drawQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width());
+  drawSidePanelQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width());
   EXPECT_TRUE(findText(canvas, "0.00"));
   EXPECT_TRUE(findText(canvas, "0.00%"));
 }
