@@ -45,10 +45,11 @@ bool HttpClient::httpDownload(const std::string& url, ByteBuffer& target, std::s
 
   const bool socketTransport = ownTransport_ && proxy.address.empty();
   const std::string traced = addressForTrace(request.url);
-  tracef(socketTransport ? "HttpDownload1:%s\n" : "HttpDownload2:%s\n", traced.c_str());
+  tracef("http: GET %s\n", traced.c_str());
 
   HttpOutcome outcome;
   int redirects = 0;
+  const char* transport = "own socket";
   for (;;) {
     const auto parsed = parseHttpUrl(request.url);
     if (!parsed) {
@@ -56,6 +57,7 @@ bool HttpClient::httpDownload(const std::string& url, ByteBuffer& target, std::s
       break;
     }
     if (!socketTransport || parsed->isHttps()) {
+      transport = "curl";
       outcome = curlDownload(request, proxy, kMaxHttpRedirects - redirects, target);
       outcome.redirects += redirects;
       break;
@@ -70,15 +72,14 @@ bool HttpClient::httpDownload(const std::string& url, ByteBuffer& target, std::s
     }
     ++redirects;
     request.url = withoutLineBreaks(*exchange.redirectTo);
-    tracef("HttpDownload1:%s\n", addressForTrace(request.url).c_str());
+    tracef("http: redirected to %s\n", addressForTrace(request.url).c_str());
   }
 
   if (outcome.ok()) {
-    tracef(socketTransport ? "HttpDownload(Ok1):%s\n" : "HttpDownload(ok2):%s\n", traced.c_str());
+    tracef("http: GET %s: %zu bytes (%s)\n", traced.c_str(), target.size(), transport);
   } else {
     target.clear();
-    tracef(socketTransport ? "HttpDownload(error1):%d,%s\n" : "HttpDownload(error2):%d,%s\n",
-           static_cast<int>(outcome.failure), traced.c_str());
+    tracef("http: GET %s failed (%s): %s\n", traced.c_str(), transport, outcome.text().c_str());
   }
   std::lock_guard lock(settingsMutex_);
   last_ = outcome;

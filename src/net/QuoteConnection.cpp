@@ -26,6 +26,11 @@ thread_local bool answeredOnThisThread = false;
 // unreachable.
 constexpr int kConnectSliceMs = 100;
 
+// A socket call's failure for the trace: a receive or send time-out reads as one.
+const char* socketErrorText(int error) {
+  return error == EAGAIN ? "timed out" : std::strerror(error);
+}
+
 struct BusyScope {
   explicit BusyScope(std::atomic<bool>& flag) : flag(flag) { flag.store(true, std::memory_order_release); }
   ~BusyScope() { flag.store(false, std::memory_order_release); }
@@ -78,33 +83,34 @@ void QuoteConnection::closeSocket(int fd) {
   ::close(fd);
 }
 
-bool QuoteConnection::connectSocket(int fd) {
+int QuoteConnection::connectSocket(int fd) {
   const auto address = parseIpv4(host_);
-  if (!address) return false;
+  if (!address) return EINVAL;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port_);
   peer.sin_addr = *address;
 
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
   int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-  if (result != 0 && errno != EINPROGRESS) return false;
+  if (result != 0 && errno != EINPROGRESS) return errno;
   if (result != 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     for (;;) {
-      if (stopRequested()) return false;
+      if (stopRequested()) return ECANCELED;
       pollfd p{fd, POLLOUT, 0};
       const int ready = ::poll(&p, 1, kConnectSliceMs);
-      if (ready < 0 && errno != EINTR) return false;
+      if (ready < 0 && errno != EINTR) return errno;
       if (ready > 0) break;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
     }
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    if (error != 0) return error;
   }
-  return ::fcntl(fd, F_SETFL, flags) == 0;
+  return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : errno;
 }
 
 bool QuoteConnection::receiveExact(int fd, std::uint8_t* out, std::size_t count) {
@@ -113,8 +119,12 @@ bool QuoteConnection::receiveExact(int fd, std::uint8_t* out, std::size_t count)
     if (stopRequested()) return false;
     const ssize_t n = ::recv(fd, out + got, std::min(count - got, kReceivePiece), 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      tracef("WSAGetLastError2 = %d\n", n == 0 ? 0 : errno);
+    if (n < 0) {
+      tracef("quote server: recv() failed: %s\n", socketErrorText(errno));
+      return false;
+    }
+    if (n == 0) {
+      tracef("quote server: the connection closed after %zu of %zu bytes\n", got, count);
       return false;
     }
     got += static_cast<std::size_t>(n);
@@ -125,7 +135,7 @@ bool QuoteConnection::receiveExact(int fd, std::uint8_t* out, std::size_t count)
 bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target, ReplyHeader& reply) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    tracef("Error at socket(): %ld\n", static_cast<long>(errno));
+    tracef("quote server: socket() failed: %s\n", std::strerror(errno));
     return false;
   }
   publishSocket(fd);
@@ -142,35 +152,35 @@ bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target,
   // Checked after the socket is published: a stop() from now on reaches it.
   if (stopRequested()) return false;
   if (!setSocketTimeouts(fd, kTimeoutMs)) return false;
-  if (!connectSocket(fd)) {
-    trace("Failed to connect.\n");
+  if (const int error = connectSocket(fd); error != 0) {
+    tracef("quote server %s:%u: connect() failed: %s\n", host_.c_str(), static_cast<unsigned>(port_),
+           std::strerror(error));
     return false;
   }
   setNoDelay(fd);
 
   const auto header = encodeRequestHeader(request);
   if (!sendAll(fd, header.data(), header.size(), kSendPiece)) {
-    tracef("WSAGetLastError3 = %d\n", errno);
-    trace("Failed to send ask.\n");
+    tracef("quote server: send() of the request failed: %s\n", socketErrorText(errno));
     return false;
   }
 
   std::uint8_t replyBytes[kReplyHeaderSize];
   if (!receiveExact(fd, replyBytes, sizeof replyBytes)) {
-    tracef("WSAGetLastError1 = %d\n", errno);
+    trace("quote server: no reply header\n");
     return false;
   }
   reply = decodeReplyHeader(replyBytes);
   answeredOnThisThread = true;
   if (reply.bodyLength == 0) {
-    trace("无需更新\n");
+    trace("quote server: nothing new (empty reply body)\n");
     target.clear();
     return false;
   }
-  tracef("datalen = %d, begintime=%d, endtime=%d\n", static_cast<int>(reply.bodyLength),
+  tracef("quote server: reply body of %u bytes, begin %d, end %d\n", reply.bodyLength,
          static_cast<int>(reply.begin), static_cast<int>(reply.end));
   if (reply.bodyLength > kMaxReplyBodySize) {
-    tracef("reply body of %u bytes exceeds the limit\n", reply.bodyLength);
+    tracef("quote server: reply body of %u bytes exceeds the limit\n", reply.bodyLength);
     return false;
   }
 
@@ -186,8 +196,7 @@ bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target,
     target.appendU32(reply.begin);
     target.appendU32(reply.end);
     if (inflateZlib(body, length, target)) return true;
-    tracef("pdown=0x%p,psize=%d,TotalSize=%d,pBuffer=%p\n", static_cast<const void*>(body),
-           static_cast<int>(length), static_cast<int>(target.size()), static_cast<const void*>(target.data()));
+    tracef("quote server: the %zu-byte zlib body does not inflate\n", length);
     target.clear();
     target.append(body, length);
     return false;

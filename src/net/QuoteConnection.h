@@ -49,7 +49,9 @@ class QuoteConnection {
  private:
   bool runLocked(const RequestHeader& request, ByteBuffer* target, ReplyHeader* reply);
   bool exchange(const RequestHeader& request, ByteBuffer& target, ReplyHeader& reply);
-  bool connectSocket(int fd);
+  // 0 when connected, else the errno value of the failure: EINVAL for a host that is no
+  // dotted IPv4 address, ETIMEDOUT when the time-out passed, ECANCELED after stop().
+  int connectSocket(int fd);
   bool receiveExact(int fd, std::uint8_t* out, std::size_t count);
   void publishSocket(int fd);
   void closeSocket(int fd);

@@ -263,9 +263,9 @@ TEST(HttpClientTest, TracesNameTheAddressWithoutQueryOrCredentials) {
                            "/ostrel/login.a2.php?&id=1&u=YWxpY2U\n&p=c2VjcmV0\n");
   const std::string traces = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(d.ok);
-  const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/ostrel/login.a2.php\n";
-  EXPECT_NE(traces.find("HttpDownload1:" + address), std::string::npos) << traces;
-  EXPECT_NE(traces.find("HttpDownload(Ok1):" + address), std::string::npos) << traces;
+  const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/ostrel/login.a2.php";
+  EXPECT_NE(traces.find("http: GET " + address + "\n"), std::string::npos) << traces;
+  EXPECT_NE(traces.find("http: GET " + address + ": 1 bytes (own socket)\n"), std::string::npos) << traces;
   for (const char* secret : {"alice", "secret", "YWxpY2U", "c2VjcmV0", "id="})
     EXPECT_EQ(traces.find(secret), std::string::npos) << secret;
 }
