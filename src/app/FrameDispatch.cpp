@@ -17,6 +17,7 @@
 #include "market/MarketDataStore.h"
 #include "market/UserStockList.h"
 #include "net/HttpClient.h"
+#include "net/WebPaths.h"
 #include "platform/TextCodec.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
@@ -29,7 +30,6 @@ namespace ostrel {
 namespace {
 
 constexpr int kDailyPeriod = static_cast<int>(KPeriod::Day);
-constexpr const char* kSignUpPath = "user/index.php";  // the login window's 免费注册 page
 
 // The indices of commands 4110-4122, in command order.
 struct IndexCommand {
@@ -260,7 +260,8 @@ bool MainFrame::runCommand(int command, std::uint32_t value) {
     case kPeriodMenu:
     case kPoolMenu: showPopupMenu(command); return true;
     case kSignUp:
-      QDesktopServices::openUrl(QUrl(QString::fromStdString(services_.webBase + kSignUpPath)));
+      // The login window's 免费注册 page, without the user a browser page carries.
+      QDesktopServices::openUrl(QUrl(QString::fromStdString(webAddress(services_.webBase, WebPage::SignUp))));
       return true;
     case kRelogin:
       relogin_ = true;

@@ -23,6 +23,7 @@
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
 #include "net/QuoteService.h"
+#include "net/WebPaths.h"
 #include "platform/SessionValues.h"
 #include "qt/OffUiThread.h"
 
@@ -30,9 +31,6 @@ namespace ostrel {
 namespace {
 
 constexpr const char* kTitle = "提示";
-constexpr const char* kSignUpPath = "user/index.php";
-constexpr const char* kRecoverPath = "user/userlogin.php";
-constexpr const char* kChatPath = "user/chat.php";
 constexpr const char* kNewVersionText = "发现新版本....";
 constexpr const char* kPackagedUpdateText = "发现新版本 %1，请通过系统的软件包管理器更新本软件。";
 constexpr const char* kStartupFailureText = "下载或加载数据失败，是否退出程序";
@@ -59,7 +57,7 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
     services_.notify = [this](const QString& message) { QMessageBox::information(this, text(kTitle), message); };
   }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  if (services_.chatUrl.empty()) services_.chatUrl = services_.webBase + kChatPath;
+  if (services_.chatUrl.empty()) services_.chatUrl = webAddress(services_.webBase, WebPage::LoginChat);
 
   // The controls of the login above the progress of the synchronisation.
   auto* panel = new QWidget(this);
@@ -78,8 +76,8 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   grid->addWidget(serverCombo_, 2, 1);
   grid->addWidget(savePassword_, 3, 1);
 
-  signUp_ = hyperlink("免费注册", services_.webBase + kSignUpPath, panel);
-  recover_ = hyperlink("取回密码", services_.webBase + kRecoverPath, panel);
+  signUp_ = hyperlink("免费注册", webAddress(services_.webBase, WebPage::SignUp), panel);
+  recover_ = hyperlink("取回密码", webAddress(services_.webBase, WebPage::RecoverPassword), panel);
   chat_ = hyperlink("在线咨询", services_.chatUrl, panel);
   auto* links = new QHBoxLayout;
   for (QLabel* link : {signUp_, recover_, chat_}) {

@@ -7,6 +7,7 @@
 
 #include "app/WebPageDialog.h"
 #include "net/HttpUrl.h"
+#include "net/WebPaths.h"
 #include "platform/IniFile.h"
 
 namespace ostrel {
@@ -17,78 +18,75 @@ constexpr const char* kNewsTitle = "新闻速递";
 constexpr int kWideDialogWidth = 800;
 constexpr int kWideDialogHeight = 500;
 
-// What the address's query carries after the path.
-enum class Query { None, User, MarketCode, Id, UserId };
-
 struct DialogPage {
   int command;
-  const char* path;
-  Query query;
+  WebPage page;
   const char* title;
   int width = 0;
   int height = 0;
 };
 
 constexpr std::array kDialogPages = {
-    DialogPage{4074, "ostrel/cashflow/cashflow_in_out_5days.5.php", Query::MarketCode, "5日资金流入分析"},
-    DialogPage{4075, "ostrel/cashflow/cashflow_in_out_10days.5.php", Query::MarketCode, "10日资金流入分析"},
-    DialogPage{4076, "ostrel/cashflow/cashflow_in_out_20days.5.php", Query::MarketCode, "20日资金流入分析"},
-    DialogPage{4077, "ostrel/cashflow/cashflow_in_out_30days.5.php", Query::MarketCode, "30日资金流入分析"},
-    DialogPage{4078, "ostrel/report/report_cash_flow_in_top.php", Query::User, "资金净流入前50名"},
-    DialogPage{4079, "ostrel/report/report_cash_flow_out_top.php", Query::User, "资金净流出前50名"},
-    DialogPage{4080, "ostrel/tip/tip_classic.php", Query::User, "最新公告"},
-    DialogPage{4137, "ostrel/stockpool/pool_week.php", Query::User, "经典股票池"},
-    DialogPage{4138, "ostrel/stockpool/pool_month.php", Query::User, "波段股票池"},
-    DialogPage{4139, "ostrel/stockpool/pool_week_super.php", Query::User, "经典股票池"},
-    DialogPage{4140, "ostrel/stockpool/pool_month_super.php", Query::User, "智能股票池"},
-    DialogPage{4141, "ostrel/stockpool/pool_cash_super.php", Query::User, "经典股票池"},
-    DialogPage{4143, "ostrel/report/report_yaowen.php", Query::User, "今日要闻"},
-    DialogPage{4144, "ostrel/report/report_gonggao.php", Query::User, "重点公告"},
-    DialogPage{4145, "ostrel/report/report_waiwei.php", Query::User, "外围市场"},
-    DialogPage{4146, "ostrel/report/report_chuanwen.php", Query::User, "市场传闻"},
-    DialogPage{4147, "ostrel/report/report_celve.php", Query::User, "操盘策略"},
-    DialogPage{4148, "ostrel/report/report_buju.php", Query::User, "布局股票", kWideDialogWidth, kWideDialogHeight},
-    DialogPage{4172, "ostrel/cashflow/cashflow_tbl_20days.php", Query::Id, "20日资金流入分析"},
-    DialogPage{4180, "ostrel/kp/index.php", Query::UserId, "主力控盘度"},
+    DialogPage{4074, WebPage::CashFlow5Days, "5日资金流入分析"},
+    DialogPage{4075, WebPage::CashFlow10Days, "10日资金流入分析"},
+    DialogPage{4076, WebPage::CashFlow20Days, "20日资金流入分析"},
+    DialogPage{4077, WebPage::CashFlow30Days, "30日资金流入分析"},
+    DialogPage{4078, WebPage::CashFlowInTop, "资金净流入前50名"},
+    DialogPage{4079, WebPage::CashFlowOutTop, "资金净流出前50名"},
+    DialogPage{4080, WebPage::LatestNotices, "最新公告"},
+    DialogPage{4137, WebPage::PoolWeek, "经典股票池"},
+    DialogPage{4138, WebPage::PoolMonth, "波段股票池"},
+    DialogPage{4139, WebPage::PoolWeekSuper, "经典股票池"},
+    DialogPage{4140, WebPage::PoolMonthSuper, "智能股票池"},
+    DialogPage{4141, WebPage::PoolCashSuper, "经典股票池"},
+    DialogPage{4143, WebPage::TodaysNews, "今日要闻"},
+    DialogPage{4144, WebPage::KeyNotices, "重点公告"},
+    DialogPage{4145, WebPage::WorldMarkets, "外围市场"},
+    DialogPage{4146, WebPage::MarketRumours, "市场传闻"},
+    DialogPage{4147, WebPage::TradingStrategy, "操盘策略"},
+    DialogPage{4148, WebPage::StocksToBuild, "布局股票", kWideDialogWidth, kWideDialogHeight},
+    DialogPage{4172, WebPage::CashFlowTable, "20日资金流入分析"},
+    DialogPage{4180, WebPage::ControlDegree, "主力控盘度"},
 };
 
 // The browser pages: run.ini keys of section WebPages (the command number) whose defaults
 // lie under the base address. The user name is appended as "u".
 struct BrowserPage {
   int command;
-  const char* defaultPath;
+  WebPage page;
+  int newsCategory = 0;  // the NewsList category
 };
 
 constexpr std::array kBrowserPages = {
-    BrowserPage{4018, ""},
-    BrowserPage{4019, "ostrel/news/list.php?c=1"},   // 大势研判
-    BrowserPage{4020, "ostrel/news/list.php?c=2"},   // 今日牛股
-    BrowserPage{4021, "ostrel/news/list.php?c=3"},   // 股市播报
-    BrowserPage{4022, "ostrel/news/list.php?c=4"},   // 名家观点
-    BrowserPage{4023, "ostrel/news/list.php?c=5"},   // 热点板块
-    BrowserPage{4024, "ostrel/news/list.php?c=6"},   // 主力动向
-    BrowserPage{4025, "ostrel/news/list.php?c=7"},   // 数据研究
-    BrowserPage{4026, "ostrel/news/list.php?c=8"},   // 股票知识
-    BrowserPage{4160, "ostrel/news/list.php?c=9"},   // 市场传闻
-    BrowserPage{4161, "ostrel/news/list.php?c=10"},  // 私募内参
-    BrowserPage{4162, "ostrel/news/list.php?c=11"},  // 指标公式
-    BrowserPage{4163, "ostrel/news/list.php?c=12"},  // 高手经验
-    BrowserPage{4164, "ostrel/news/list.php?c=13"},  // 股票书籍
-    BrowserPage{4165, "ostrel/news/list.php?c=14"},  // 理财攻略
-    BrowserPage{4166, "ostrel/news/list.php?c=15"},  // 收藏宝典
-    BrowserPage{4167, "ostrel/news/list.php?c=16"},  // 致富经
-    BrowserPage{4034, "ostrel/help/manual.php"},
-    BrowserPage{4035, "ostrel/help/contact.php"},
-    BrowserPage{4036, "ostrel/help/chat.php"},
-    BrowserPage{4183, "ostrel/help/chat.php"},
-    BrowserPage{4159, "ostrel/product.php"},
-    BrowserPage{4170, "ostrel/contest/index.php"},
-    BrowserPage{4174, "ostrel/contest/rules.php"},
-    BrowserPage{4175, "ostrel/contest/prizes.php"},
-    BrowserPage{4176, "ostrel/contest/latest.php"},
-    BrowserPage{4177, "ostrel/contest/winners.php"},
-    BrowserPage{4178, "ostrel/contest/community.php"},
-    BrowserPage{32775, "user/index.php"},
+    BrowserPage{4018, WebPage::SiteHome},
+    BrowserPage{4019, WebPage::NewsList, 1},   // 大势研判
+    BrowserPage{4020, WebPage::NewsList, 2},   // 今日牛股
+    BrowserPage{4021, WebPage::NewsList, 3},   // 股市播报
+    BrowserPage{4022, WebPage::NewsList, 4},   // 名家观点
+    BrowserPage{4023, WebPage::NewsList, 5},   // 热点板块
+    BrowserPage{4024, WebPage::NewsList, 6},   // 主力动向
+    BrowserPage{4025, WebPage::NewsList, 7},   // 数据研究
+    BrowserPage{4026, WebPage::NewsList, 8},   // 股票知识
+    BrowserPage{4160, WebPage::NewsList, 9},   // 市场传闻
+    BrowserPage{4161, WebPage::NewsList, 10},  // 私募内参
+    BrowserPage{4162, WebPage::NewsList, 11},  // 指标公式
+    BrowserPage{4163, WebPage::NewsList, 12},  // 高手经验
+    BrowserPage{4164, WebPage::NewsList, 13},  // 股票书籍
+    BrowserPage{4165, WebPage::NewsList, 14},  // 理财攻略
+    BrowserPage{4166, WebPage::NewsList, 15},  // 收藏宝典
+    BrowserPage{4167, WebPage::NewsList, 16},  // 致富经
+    BrowserPage{4034, WebPage::HelpManual},
+    BrowserPage{4035, WebPage::HelpContact},
+    BrowserPage{4036, WebPage::HelpChat},
+    BrowserPage{4183, WebPage::HelpChat},
+    BrowserPage{4159, WebPage::Product},
+    BrowserPage{4170, WebPage::ContestHome},
+    BrowserPage{4174, WebPage::ContestRules},
+    BrowserPage{4175, WebPage::ContestPrizes},
+    BrowserPage{4176, WebPage::ContestLatest},
+    BrowserPage{4177, WebPage::ContestWinners},
+    BrowserPage{4178, WebPage::ContestCommunity},
+    BrowserPage{32775, WebPage::SignUp},
 };
 
 std::string withQuery(std::string url, const std::string& query) {
@@ -97,31 +95,26 @@ std::string withQuery(std::string url, const std::string& query) {
   return url + query;
 }
 
-std::string dialogQuery(Query query, const WebCommandContext& context) {
-  const std::string user = "u=" + percentEncode(context.userName);
-  const std::string id = "id=" + std::to_string(context.stockId);
-  switch (query) {
-    case Query::None: return {};
-    case Query::User: return user;
-    case Query::MarketCode:
-      return "m=" + std::to_string(static_cast<int>(marketOf(context.stockId))) + "&c=" + codeText(context.stockId);
-    case Query::Id: return id;
-    case Query::UserId: return user + "&" + id;
-  }
-  return {};
+// Each dialog page's query takes what it needs of the session's user and current stock.
+std::string dialogAddress(const DialogPage& page, const WebCommandContext& context) {
+  const StockId stock = context.stockId;
+  return webAddress(context.webBase, page.page,
+                    {{"user", percentEncode(context.userName)},
+                     {"stock", std::to_string(stock)},
+                     {"market", std::to_string(static_cast<int>(marketOf(stock)))},
+                     {"code", codeText(stock)}});
 }
 
 // A stored page is a full address when it names its scheme, else a path under the base.
 std::string browserAddress(const BrowserPage& page, const WebCommandContext& context) {
-  std::string path = page.defaultPath;
+  std::string url = webAddress(context.webBase, page.page, {{"category", std::to_string(page.newsCategory)}});
   if (!context.runIniPath.empty()) {
     if (auto ini = IniFile::load(context.runIniPath)) {
       if (auto stored = ini->value(kWebPagesSection, std::to_string(page.command)); stored && !stored->empty()) {
-        path = *stored;
+        url = stored->find("://") != std::string::npos ? *stored : context.webBase + *stored;
       }
     }
   }
-  std::string url = path.find("://") != std::string::npos ? path : context.webBase + path;
   return withQuery(url, "u=" + percentEncode(context.userName));
 }
 
@@ -132,7 +125,7 @@ std::optional<WebCommandPage> webCommandPage(int command, const WebCommandContex
     if (page.command != command) continue;
     WebCommandPage out;
     out.target = WebTarget::Dialog;
-    out.url = withQuery(context.webBase + page.path, dialogQuery(page.query, context));
+    out.url = dialogAddress(page, context);
     out.title = page.title;
     out.width = page.width;
     out.height = page.height;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/Login.h"
+#include "net/WebPaths.h"
 #include "platform/FileReplace.h"
 #include "platform/Trace.h"
 
@@ -23,7 +24,6 @@ constexpr const char* kStartText = "开始下载新版本....";
 constexpr const char* kDoneText = "新版本下载完成.";
 constexpr const char* kRestartText = "新版本下载完成，软件需要重新启动!";
 constexpr const char* kNewFileSuffix = ".new";
-constexpr const char* kSignatureQuery = "&sig=1";
 constexpr auto kFoundPause = std::chrono::milliseconds(100);
 constexpr mode_t kDefaultProgramMode = 0755;
 
@@ -39,10 +39,6 @@ void removeUpdateFiles(const std::string& newPath) {
 
 }  // namespace
 
-std::string updateAddress(const std::string& baseUrl, int requestNumber) {
-  return baseUrl + kUpdatePath + "&id=" + std::to_string(requestNumber);
-}
-
 std::string updateFailureText(const std::string& site) {
   return "新版本下载失败，请访问 " + site + " 手动下载新版本!";
 }
@@ -53,10 +49,12 @@ UpdateFetch fetchSignedUpdate(HttpClient& client, const std::string& baseUrl, co
   const std::string newPath = executablePath + kNewFileSuffix;
   // A ".new" of an earlier attempt must not be installed in place of this one.
   removeUpdateFiles(newPath);
-  const std::string address = updateAddress(baseUrl, requestNumber);
+  const std::string request = std::to_string(requestNumber);
   ByteBuffer body, signature;
-  if (!client.httpDownload(address, body, kUpdateChunkSize, {}, progress) ||
-      !client.httpDownload(address + kSignatureQuery, signature, kUpdateChunkSize)) {
+  if (!client.httpDownload(webAddress(baseUrl, WebPage::Update, {{"request", request}}), body, kUpdateChunkSize, {},
+                           progress) ||
+      !client.httpDownload(webAddress(baseUrl, WebPage::UpdateSignature, {{"request", request}}), signature,
+                           kUpdateChunkSize)) {
     trace("-->update: download failed\n");
     return UpdateFetch::Failed;
   }

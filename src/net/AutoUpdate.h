@@ -13,7 +13,6 @@
 
 namespace ostrel {
 
-inline constexpr const char* kUpdatePath = "ostrel/update.2.php?pid=5";
 // A body of this size or less is no program; it is not written.
 inline constexpr std::size_t kMinUpdateBodySize = 10240;
 inline constexpr std::size_t kUpdateChunkSize = 128;
@@ -41,8 +40,6 @@ enum class UpdateFetch {
   Failed,    // download failed or the signature did not verify: nothing written
 };
 
-// The update address with its request number; the signature's adds "&sig=1".
-std::string updateAddress(const std::string& baseUrl, int requestNumber);
 // "新版本下载失败，请访问 <site> 手动下载新版本!"
 std::string updateFailureText(const std::string& site);
 

@@ -7,8 +7,6 @@
 
 namespace ostrel {
 
-inline constexpr const char* kInstallNoticePath = "ostrel/live/install.php?p=5&f=0";
-
 // When Global/InstallFlag is empty: fetches the notice address (its answer, failure
 // included, is not read) and writes the program version to InstallFlag. True when the
 // notice was due.

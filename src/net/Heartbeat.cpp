@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "net/WebPaths.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel {
@@ -38,7 +39,7 @@ bool inCodeListReloadWindow(std::int64_t serverTime) {
 Heartbeat::Result Heartbeat::run(HttpClient& client, std::string_view baseUrl) {
   Result result;
   ByteBuffer body;
-  if (!client.httpDownload(std::string(baseUrl) + kHeartbeatPath, body)) return result;
+  if (!client.httpDownload(webAddress(baseUrl, WebPage::Heartbeat), body)) return result;
   const auto time = parseHeartbeatReply(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
   if (!time) return result;
   setServiceNow(*time);

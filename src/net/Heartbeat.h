@@ -9,7 +9,6 @@
 
 namespace ostrel {
 
-inline constexpr const char* kHeartbeatPath = "ostrel/login.a2.php?t=";
 inline constexpr int kHeartbeatTicks = 1080;  // of the main window's 500 ms tick: 9 minutes
 
 // The server time of a reply "time|flag": nothing with fewer than two fields or a first

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "net/WebPaths.h"
 #include "platform/Base64.h"
 #include "platform/SessionValues.h"
 
@@ -61,8 +62,8 @@ int randomRequestNumber() { return randomRequestNumber(static_cast<std::uint32_t
 
 std::string loginAddress(std::string_view baseUrl, int requestNumber, std::string_view user,
                          std::string_view password) {
-  return std::string(baseUrl) + kLoginPath + "?&id=" + std::to_string(requestNumber) + "&u=" + loginEncode(user) +
-         "&p=" + loginEncode(password);
+  return webAddress(baseUrl, WebPage::Login,
+                    {{"request", std::to_string(requestNumber)}, {"user", loginEncode(user)}, {"password", loginEncode(password)}});
 }
 
 LoginReply parseLoginReply(std::string_view reply) {

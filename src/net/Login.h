@@ -13,7 +13,6 @@ namespace ostrel {
 
 // The program's own version, compared with the latest version of the login reply.
 inline constexpr std::int64_t kProgramVersion = 20120522;
-inline constexpr const char* kLoginPath = "ostrel/login.a2.php";
 inline constexpr int kLoginAttempts = 3;
 inline constexpr const char* kLoginFailedText = "登陆失败，请重新登录";
 inline constexpr const char* kEmptyCredentialsText = "用户名或密码不能为空";
@@ -28,7 +27,7 @@ std::string loginEncode(std::string_view text);
 int randomRequestNumber(std::uint32_t seed);
 int randomRequestNumber();  // seeded with the current time
 
-// base + "ostrel/login.a2.php?&id=N&u=<encoded user>&p=<encoded password>".
+// The login page's address, user and password login-encoded.
 std::string loginAddress(std::string_view baseUrl, int requestNumber, std::string_view user,
                          std::string_view password);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "net/HttpUrl.h"
+#include "net/WebPaths.h"
 
 namespace ostrel {
 namespace {
@@ -53,13 +54,14 @@ std::optional<PopMessage> parseMessagePop(std::string_view xml) {
 }
 
 std::string messagePopAddress(std::string_view baseUrl, std::string_view userName) {
-  return std::string(baseUrl) + kMessagePopPath + "?v=1&u=" + percentEncode(userName) + "&p=";
+  return webAddress(baseUrl, WebPage::MessagePop, {{"user", percentEncode(userName)}});
 }
 
 std::optional<PopMessage> MessageTracker::accept(PopMessage message, std::string_view userName) {
   if (message.id <= lastShownId_) return std::nullopt;
   lastShownId_ = message.id;
-  message.link = message.url + "?id=" + std::to_string(message.id) + "&u=" + percentEncode(userName);
+  message.link = message.url + webQuery(WebPage::NewsMessage, {{"message", std::to_string(message.id)},
+                                                               {"user", percentEncode(userName)}});
   lastLink_ = message.link;
   return message;
 }

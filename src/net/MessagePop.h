@@ -1,7 +1,7 @@
 #pragma once
-// The message pop-ups of the web service: "msg_pop.php" answers an XML document whose first
-// msg element carries the newest message. A message is shown once: only an id above the
-// last shown one is new.
+// The message pop-ups of the web service: the message page answers an XML document whose
+// first msg element carries the newest message. A message is shown once: only an id above
+// the last shown one is new.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +10,6 @@
 #include "net/HttpClient.h"
 
 namespace ostrel {
-
-inline constexpr const char* kMessagePopPath = "ostrel/live/msg_pop.php";
 
 struct PopMessage {
   int id = 0;

@@ -1,5 +1,7 @@
 #include "net/NewsFeed.h"
 
+#include "net/WebPaths.h"
+
 namespace ostrel {
 namespace {
 
@@ -24,7 +26,7 @@ std::vector<NewsItem> parseNewsText(std::string_view text) {
 
 std::optional<std::string> fetchNewsText(HttpClient& client, std::string_view baseUrl) {
   ByteBuffer body;
-  if (!client.httpDownload(std::string(baseUrl) + kRollNewsPath, body)) return std::nullopt;
+  if (!client.httpDownload(webAddress(baseUrl, WebPage::RollNews), body)) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(body.data()), body.size());
 }
 

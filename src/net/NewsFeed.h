@@ -1,6 +1,6 @@
 #pragma once
-// The scrolling news of the main frame: "ostrel/live/rollnews.php" answers UTF-8 lines, each
-// a title and a link separated by a tab.
+// The scrolling news of the main frame: the news page answers UTF-8 lines, each a title
+// and a link separated by a tab.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +9,6 @@
 #include "net/HttpClient.h"
 
 namespace ostrel {
-
-inline constexpr const char* kRollNewsPath = "ostrel/live/rollnews.php";
 
 struct NewsItem {
   std::string title;  // UTF-8

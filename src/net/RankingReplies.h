@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/WebPaths.h"
+
 namespace ostrel {
 
 struct RankingColumn {
@@ -20,7 +22,7 @@ struct RankingList {
   int command;
   const char* title;  // UTF-8
   int requestType;    // 1, 3, 5, 7, 9, 11; 0 for the text lists
-  const char* path;   // below the web base address, "%d" for the request type
+  WebPage page;       // asked for with the request type (1 for the text lists)
   bool firstOfPair;   // the top (direction 1) list of its pair
   std::vector<RankingColumn> columns;  // the first one numbers the rows
   int rankingColumn;  // the highlighted column the list is sorted by
@@ -28,7 +30,7 @@ struct RankingList {
 
 // Commands 4045-4056, 4181 and 4182; nullptr for any other.
 const RankingList* rankingList(int command);
-// Base address (ending in "/") + the list's path.
+// The list's address below the base address (ending in "/").
 std::string rankingAddress(const std::string& base, const RankingList& list);
 std::size_t rankingRecordSizeOf(int requestType);
 

@@ -1,6 +1,7 @@
 #include "net/ServerList.h"
 
 #include "net/QuoteService.h"
+#include "net/WebPaths.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel {
@@ -38,7 +39,7 @@ std::vector<LiveServer> readServerList(const IniFile& runIni) {
 
 bool refreshServerList(HttpClient& client, std::string_view baseUrl, IniFile& runIni) {
   ByteBuffer body;
-  if (!client.httpDownload(std::string(baseUrl) + kServerListPath, body) || body.empty()) return false;
+  if (!client.httpDownload(webAddress(baseUrl, WebPage::ServerList), body) || body.empty()) return false;
   std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   for (int i = 0; i < kMaxLiveServers; ++i) {
     const std::size_t bar = text.find('|');

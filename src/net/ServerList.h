@@ -12,7 +12,6 @@
 
 namespace ostrel {
 
-inline constexpr const char* kServerListPath = "ostrel/live/hq_server.php";
 inline constexpr int kMaxLiveServers = 256;  // keys "0" to "255"
 inline constexpr std::uint16_t kServerProbePort = 443;
 

@@ -1,8 +1,8 @@
 #pragma once
-// The main-force control index of "kpd_top.php" and "kpd_add.php": the share (0-100) of
-// a stock's volume of its last 20 days that traded on up days (a close above the close
-// before). Its degree 1-4 is the quartile of the index among the A shares (4 the top
-// quarter); the accumulation index is the change of the control index over 5 days.
+// The main-force control index of the control rankings: the share (0-100) of a stock's
+// volume of its last 20 days that traded on up days (a close above the close before). Its
+// degree 1-4 is the quartile of the index among the A shares (4 the top quarter); the
+// accumulation index is the change of the control index over 5 days.
 #include <cstdint>
 #include <optional>
 #include <string>

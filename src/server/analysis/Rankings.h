@@ -1,5 +1,5 @@
 #pragma once
-// The binary ranking lists of "live.php?type=N": for each list the top 50 stocks of the
+// The binary ranking lists of type N: for each list the top 50 stocks of the
 // A shares by its measure (direction 1, largest first) followed by the bottom 50
 // (direction -1, smallest first; for type 1 the longest falling runs), as packed
 // little-endian records of the list's size.

@@ -1,8 +1,7 @@
 #pragma once
-// The technical stock pools of "pool_for_tech.php?id=N" (and the long and short pools of
-// "pool_for_duo.php" / "pool_for_kong.php", pools 1 and 2): the A shares whose house
-// formula signals on one of the last five daily bars, found by screening the market with
-// the formula engine. Each pool is kept until the bars or the formula set change.
+// The technical stock pools 1-8 (the long and short pools are pools 1 and 2): the A
+// shares whose house formula signals on one of the last five daily bars, found by
+// screening the market with the formula engine. Each pool is kept until the bars or the formula set change.
 #include <map>
 #include <memory>
 #include <mutex>

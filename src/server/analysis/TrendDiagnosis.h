@@ -1,8 +1,8 @@
 #pragma once
-// The verdict of "stock_trend.php?type=T&code=C": a few sentences (UTF-8) on the stock's
-// recent bars. Type 1 (形态) reads the moving averages and the price against them, type 2
-// (短线) the KDJ state and the volume against its 5-day average, type 3 (技术) the MACD
-// state with the averages' trend.
+// The verdict of the trend diagnosis: a few sentences (UTF-8) on the stock's recent bars.
+// Type 1 (形态) reads the moving averages and the price against them, type 2 (短线) the
+// KDJ state and the volume against its 5-day average, type 3 (技术) the MACD state with
+// the averages' trend.
 #include <optional>
 #include <string>
 

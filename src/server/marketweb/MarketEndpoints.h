@@ -14,18 +14,19 @@ namespace ostrel {
 
 struct MarketAnalysis {
   MarketAnalysis(const std::string& dataDir, ServerClock clock, const std::string& formulaDir)
-      : snapshots(dataDir, std::move(clock)), pools(formulaDir) {}
+      : snapshots(dataDir, std::move(clock)), pools(formulaDir), formulaDir(formulaDir) {}
   MarketSnapshots snapshots;
   TechnicalPools pools;
+  const std::string formulaDir;  // the served formula set, readable form
 };
 
-// "Ostrel/live/live.php?type=N": the binary ranking records.
+// WebPage::RankingList: the binary ranking records.
 void addRankingEndpoint(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
-// "Ostrel/kp/kpd_top.php?type=1" and "Ostrel/kp/kpd_add.php?type=1".
+// WebPage::ControlTop and WebPage::ControlAdd: the control rankings, type 1 only.
 void addControlRankingEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
-// "ostrel/stockpool/pool_for_tech.php?id=N", "pool_for_duo.php", "pool_for_kong.php".
+// WebPage::TechPool (pools 1-8), WebPage::LongPool and WebPage::ShortPool.
 void addStockPoolEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
-// "ostrel/live/stock_trend.php?type=T&code=C".
+// WebPage::TrendDiagnosis.
 void addStockTrendEndpoint(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
 
 // All of the above over one analysis of the data directory with the formula set folder.

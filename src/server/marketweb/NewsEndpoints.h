@@ -8,9 +8,6 @@ namespace ostrel {
 
 struct MarketAnalysis;
 
-inline constexpr const char* kRollNewsEndpoint = "ostrel/live/rollnews.php";
-inline constexpr const char* kMessagePopEndpoint = "ostrel/live/msg_pop.php";
-
 void addNewsEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
 
 }  // namespace ostrel

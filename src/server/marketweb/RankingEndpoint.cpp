@@ -8,7 +8,6 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kPath = "Ostrel/live/live.php";
 constexpr const char* kBinary = "application/octet-stream";
 
 std::optional<int> number(const std::string& text) {
@@ -21,7 +20,7 @@ std::optional<int> number(const std::string& text) {
 }  // namespace
 
 void addRankingEndpoint(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis) {
-  registry.add(kPath, [analysis](const WebRequest& request) {
+  registry.add(WebPage::RankingList, [analysis](const WebRequest& request) {
     const auto type = number(request.param("type"));
     if (!type || rankingRecordSize(*type) == 0) return WebReply::notFound();
     const auto market = analysis->snapshots.current();

@@ -1,13 +1,15 @@
 // The readable pages of the web side that the client's menus open: the money-flow tables
 // of a stock, the reports, tips and stock pools computed from the served market, the
-// control index page, the news lists and the site's own pages (help, contact, the
-// stock-picking contest, sign-up). Every text is escaped; query values are only looked up,
-// never shown as given.
+// control index page, the news lists, the indicator descriptions and the site's own pages
+// (help, contact, the stock-picking contest, sign-up). Every text is escaped; query values
+// are only looked up, never shown as given.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
 
+#include "formula/FormulaSetSource.h"
+#include "platform/TextCodec.h"
 #include "server/analysis/ControlIndex.h"
 #include "server/web/HtmlPage.h"
 #include "server/marketweb/MarketEndpoints.h"
@@ -323,25 +325,56 @@ WebReply messagePage(const std::string& dataDir, const WebRequest& request) {
   return notFoundPage("这条消息");
 }
 
+// The indicator description the K-line chart's tip button opens: the formula of the
+// served formula set with that id.
+WebReply indicatorTipPage(const std::string& formulaDir, const WebRequest& request) {
+  const std::string text = request.param("id");
+  int id = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return notFoundPage("这个指标");
+  const auto set = loadFormulaSet(formulaDir);
+  if (!set) return notFoundPage("指标公式集");
+  for (const FormulaGroup& group : set->groups) {
+    for (const FormulaDefinition& formula : group.formulas) {
+      if (formula.id != id) continue;
+      const std::string shown = utf16ToUtf8(formula.displayName);
+      HtmlPage page(utf16ToUtf8(formula.name) + (shown.empty() ? "" : " " + shown));
+      const std::string description = utf16ToUtf8(formula.description);
+      for (std::string_view lines = description; !lines.empty();) {
+        const auto stop = lines.find('\n');
+        if (const auto line = lines.substr(0, stop); !line.empty()) page.paragraph(line);
+        lines.remove_prefix(stop == std::string_view::npos ? lines.size() : stop + 1);
+      }
+      std::vector<std::vector<std::string>> rows;
+      for (const FormulaParameter& p : formula.parameters)
+        rows.push_back({utf16ToUtf8(p.name), utf16ToUtf8(p.min), utf16ToUtf8(p.max), utf16ToUtf8(p.defaultValue)});
+      if (!rows.empty()) page.table({"参数", "最小", "最大", "缺省"}, rows);
+      return page.reply();
+    }
+  }
+  return notFoundPage("这个指标");
+}
+
 struct StaticPage {
-  const char* path;
+  WebPage page;
   const char* title;
   const char* text;
 };
 
 constexpr StaticPage kStaticPages[] = {
-    {"ostrel/help/manual.php", "帮助说明书",
+    {WebPage::HelpManual, "帮助说明书",
      "键盘精灵：直接输入股票代码或拼音首字母后回车打开股票。F5在分时图与K线图之间切换，F10查看公司资料，"
      "F6查看自选股，Esc返回报价表。菜单“资讯”中的网页由本服务器生成。"},
-    {"ostrel/help/contact.php", "联系我们", "这是Ostrel参考服务器的演示站点，页面内容由服务器根据它提供的行情计算生成。"},
-    {"ostrel/help/chat.php", "在线客服", "演示站点没有在线客服。常见问题请查看帮助说明书。"},
-    {"ostrel/product.php", "产品介绍",
+    {WebPage::HelpContact, "联系我们", "这是Ostrel参考服务器的演示站点，页面内容由服务器根据它提供的行情计算生成。"},
+    {WebPage::HelpChat, "在线客服", "演示站点没有在线客服。常见问题请查看帮助说明书。"},
+    {WebPage::Product, "产品介绍",
      "Ostrel经典版：报价分析、即时分析、技术分析、资金分析、筹码分布、公司资料和自编指标公式。"},
-    {"ostrel/contest/rules.php", "大赛规则", "参赛者每日推荐一只股票，按推荐后五个交易日的涨幅排名。"},
-    {"ostrel/contest/prizes.php", "奖项设置", "演示大赛只设荣誉奖：周冠军、月冠军和年度高手。"},
-    {"ostrel/contest/community.php", "大赛社区", "演示站点的社区暂未开放。"},
-    {"user/index.php", "免费注册", "演示服务器的账户由管理员用 ostrel-server --add-user 建立；演示账户为 demo。"},
-    {"user/userlogin.php", "找回密码", "请联系服务器管理员，用 ostrel-server --add-user 重新设置密码。"},
+    {WebPage::ContestRules, "大赛规则", "参赛者每日推荐一只股票，按推荐后五个交易日的涨幅排名。"},
+    {WebPage::ContestPrizes, "奖项设置", "演示大赛只设荣誉奖：周冠军、月冠军和年度高手。"},
+    {WebPage::ContestCommunity, "大赛社区", "演示站点的社区暂未开放。"},
+    {WebPage::SignUp, "免费注册", "演示服务器的账户由管理员用 ostrel-server --add-user 建立；演示账户为 demo。"},
+    {WebPage::RecoverPassword, "找回密码", "请联系服务器管理员，用 ostrel-server --add-user 重新设置密码。"},
+    {WebPage::LoginChat, "在线咨询", "演示站点没有在线客服。常见问题请查看帮助说明书。"},
 };
 
 }  // namespace
@@ -356,76 +389,87 @@ void addSitePages(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysi
       return make(*market, request);
     };
   };
-  for (const int days : {5, 10, 20, 30}) {
-    registry.add("ostrel/cashflow/cashflow_in_out_" + std::to_string(days) + "days.5.php",
-                 withMarket([days](const MarketSnapshot& m, const WebRequest& r) {
+  const std::pair<WebPage, int> flows[] = {{WebPage::CashFlow5Days, 5},
+                                           {WebPage::CashFlow10Days, 10},
+                                           {WebPage::CashFlow20Days, 20},
+                                           {WebPage::CashFlow30Days, 30}};
+  for (const auto& [page, days] : flows) {
+    registry.add(page, withMarket([days](const MarketSnapshot& m, const WebRequest& r) {
                    return flowPage(stockByMarketCode(m, r.param("m"), r.param("c")), days);
                  }));
   }
-  registry.add("ostrel/cashflow/cashflow_tbl_20days.php", withMarket([](const MarketSnapshot& m, const WebRequest& r) {
+  registry.add(WebPage::CashFlowTable, withMarket([](const MarketSnapshot& m, const WebRequest& r) {
                  return flowPage(stockById(m, r.param("id")), 20);
                }));
-  registry.add("ostrel/report/report_cash_flow_in_top.php",
+  registry.add(WebPage::CashFlowInTop,
                withMarket([](const MarketSnapshot& m, const WebRequest&) { return flowTopPage(m, true); }));
-  registry.add("ostrel/report/report_cash_flow_out_top.php",
+  registry.add(WebPage::CashFlowOutTop,
                withMarket([](const MarketSnapshot& m, const WebRequest&) { return flowTopPage(m, false); }));
-  registry.add("ostrel/tip/tip_classic.php", withMarket([](const MarketSnapshot& m, const WebRequest&) { return amountPage(m); }));
-  registry.add("ostrel/report/report_yaowen.php", withMarket([](const MarketSnapshot& m, const WebRequest&) {
+  registry.add(WebPage::LatestNotices, withMarket([](const MarketSnapshot& m, const WebRequest&) { return amountPage(m); }));
+  registry.add(WebPage::TodaysNews, withMarket([](const MarketSnapshot& m, const WebRequest&) {
                  return moversPage(m, "今日要闻", "今日沪深两市个股涨跌一览。");
                }));
-  registry.add("ostrel/report/report_gonggao.php",
+  registry.add(WebPage::KeyNotices,
                withMarket([](const MarketSnapshot& m, const WebRequest&) { return limitPage(m, "重点公告"); }));
-  registry.add("ostrel/report/report_waiwei.php", withMarket([](const MarketSnapshot& m, const WebRequest&) {
+  registry.add(WebPage::WorldMarkets, withMarket([](const MarketSnapshot& m, const WebRequest&) {
                  return moversPage(m, "外围市场", "本服务器只提供沪深两市的行情；以下为两市今日表现，供参考。");
                }));
-  registry.add("ostrel/report/report_chuanwen.php",
+  registry.add(WebPage::MarketRumours,
                withMarket([](const MarketSnapshot& m, const WebRequest&) { return amplitudePage(m); }));
-  registry.add("ostrel/report/report_celve.php", withMarket([](const MarketSnapshot& m, const WebRequest&) { return strategyPage(m); }));
-  registry.add("ostrel/report/report_buju.php", withMarket([](const MarketSnapshot& m, const WebRequest&) { return layoutPage(m); }));
-  registry.add("ostrel/kp/index.php", withMarket([](const MarketSnapshot& m, const WebRequest& r) {
+  registry.add(WebPage::TradingStrategy, withMarket([](const MarketSnapshot& m, const WebRequest&) { return strategyPage(m); }));
+  registry.add(WebPage::StocksToBuild, withMarket([](const MarketSnapshot& m, const WebRequest&) { return layoutPage(m); }));
+  registry.add(WebPage::ControlDegree, withMarket([](const MarketSnapshot& m, const WebRequest& r) {
                  return controlPage(m, stockById(m, r.param("id")));
                }));
-  const std::pair<const char*, std::pair<const char*, int>> pools[] = {
-      {"ostrel/stockpool/pool_week.php", {"经典股票池", 1}},
-      {"ostrel/stockpool/pool_month.php", {"波段股票池", 2}},
-      {"ostrel/stockpool/pool_week_super.php", {"经典股票池", 3}},
-      {"ostrel/stockpool/pool_month_super.php", {"智能股票池", 4}},
+  struct PoolPage {
+    WebPage page;
+    const char* title;
+    int pool;
   };
-  for (const auto& [path, spec] : pools) {
-    const std::string title = spec.first;
-    const int pool = spec.second;
-    registry.add(path, withMarket([analysis, title, pool](const MarketSnapshot& m, const WebRequest&) {
+  const PoolPage pools[] = {
+      {WebPage::PoolWeek, "经典股票池", 1},
+      {WebPage::PoolMonth, "波段股票池", 2},
+      {WebPage::PoolWeekSuper, "经典股票池", 3},
+      {WebPage::PoolMonthSuper, "智能股票池", 4},
+  };
+  for (const PoolPage& p : pools) {
+    const std::string title = p.title;
+    const int pool = p.pool;
+    registry.add(p.page, withMarket([analysis, title, pool](const MarketSnapshot& m, const WebRequest&) {
                    return poolPage(*analysis, m, title, pool);
                  }));
   }
-  registry.add("ostrel/stockpool/pool_cash_super.php",
+  registry.add(WebPage::PoolCashSuper,
                withMarket([](const MarketSnapshot& m, const WebRequest&) { return cashPoolPage(m); }));
-  registry.add("ostrel/news/list.php", withMarket([dataDir](const MarketSnapshot& m, const WebRequest& r) {
+  registry.add(WebPage::NewsList, withMarket([dataDir](const MarketSnapshot& m, const WebRequest& r) {
                  return newsListPage(m, dataDir, r);
                }));
-  registry.add("ostrel/news/message.php", [dataDir](const WebRequest& r) { return messagePage(dataDir, r); });
-  registry.add("ostrel/contest/index.php", withMarket([](const MarketSnapshot& m, const WebRequest&) {
+  registry.add(WebPage::NewsMessage, [dataDir](const WebRequest& r) { return messagePage(dataDir, r); });
+  registry.add(WebPage::ContestHome, withMarket([](const MarketSnapshot& m, const WebRequest&) {
                  return moversPage(m, "荐股大赛", "欢迎参加荐股大赛。今日市场表现如下，祝您选股顺利。");
                }));
-  registry.add("ostrel/contest/latest.php", [analysis](const WebRequest&) {
+  registry.add(WebPage::ContestLatest, [analysis](const WebRequest&) {
     const auto market = analysis->snapshots.current();
     if (!market) return notFoundPage("行情数据");
     return poolPage(*analysis, *market, "最新推荐", 1);
   });
-  registry.add("ostrel/contest/winners.php", withMarket([](const MarketSnapshot& m, const WebRequest&) {
+  registry.add(WebPage::ContestWinners, withMarket([](const MarketSnapshot& m, const WebRequest&) {
                  return moversPage(m, "获奖高手", "今日涨幅居前的股票，推荐它们的选手暂列前茅。");
                }));
   for (const StaticPage& p : kStaticPages) {
     const std::string title = p.title, text = p.text;
-    registry.add(p.path, [title, text](const WebRequest&) { return HtmlPage(title).paragraph(text).reply(); });
+    registry.add(p.page, [title, text](const WebRequest&) { return HtmlPage(title).paragraph(text).reply(); });
   }
-  registry.add("", [](const WebRequest&) {
+  registry.add(WebPage::IndicatorTip, [formulaDir = analysis->formulaDir](const WebRequest& r) {
+    return indicatorTipPage(formulaDir, r);
+  });
+  registry.add(WebPage::SiteHome, [](const WebRequest&) {
     HtmlPage page(kSiteName);
     page.paragraph("Ostrel参考服务器的演示站点。");
-    page.link("ostrel/report/report_yaowen.php", "今日要闻");
-    page.link("ostrel/news/list.php?c=1", "大势研判");
-    page.link("ostrel/contest/index.php", "荐股大赛");
-    page.link("ostrel/help/manual.php", "帮助说明书");
+    page.link(webPath(WebPage::TodaysNews).path, "今日要闻");
+    page.link(webAddress("", WebPage::NewsList, {{"category", "1"}}), "大势研判");
+    page.link(webPath(WebPage::ContestHome).path, "荐股大赛");
+    page.link(webPath(WebPage::HelpManual).path, "帮助说明书");
     return page.reply();
   });
 }

@@ -7,9 +7,6 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kTechPath = "ostrel/stockpool/pool_for_tech.php";
-constexpr const char* kLongPath = "ostrel/stockpool/pool_for_duo.php";
-constexpr const char* kShortPath = "ostrel/stockpool/pool_for_kong.php";
 constexpr int kLongPool = 1;
 constexpr int kShortPool = 2;
 
@@ -24,15 +21,15 @@ WebReply poolReply(MarketAnalysis& analysis, int id) {
 }  // namespace
 
 void addStockPoolEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis) {
-  registry.add(kTechPath, [analysis](const WebRequest& request) {
+  registry.add(WebPage::TechPool, [analysis](const WebRequest& request) {
     const std::string text = request.param("id");
     int id = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (ec != std::errc() || end != text.data() + text.size() || poolDefinition(id) == nullptr) return WebReply::notFound();
     return poolReply(*analysis, id);
   });
-  registry.add(kLongPath, [analysis](const WebRequest&) { return poolReply(*analysis, kLongPool); });
-  registry.add(kShortPath, [analysis](const WebRequest&) { return poolReply(*analysis, kShortPool); });
+  registry.add(WebPage::LongPool, [analysis](const WebRequest&) { return poolReply(*analysis, kLongPool); });
+  registry.add(WebPage::ShortPool, [analysis](const WebRequest&) { return poolReply(*analysis, kShortPool); });
 }
 
 }  // namespace ostrel

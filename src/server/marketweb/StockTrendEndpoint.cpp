@@ -6,12 +6,11 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kPath = "ostrel/live/stock_trend.php";
 
 }  // namespace
 
 void addStockTrendEndpoint(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis) {
-  registry.add(kPath, [analysis](const WebRequest& request) {
+  registry.add(WebPage::TrendDiagnosis, [analysis](const WebRequest& request) {
     const auto market = analysis->snapshots.current();
     const auto id = parseStockCode(request.param("code"));
     const MarketStock* stock = market && id ? market->find(*id) : nullptr;

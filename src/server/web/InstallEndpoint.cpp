@@ -4,7 +4,7 @@
 namespace ostrel {
 
 void addInstallEndpoint(WebRegistry& registry, std::shared_ptr<WebContext>) {
-  registry.add("ostrel/live/install.php", [](const WebRequest&) { return WebReply::text("OK"); });
+  registry.add(WebPage::InstallNotice, [](const WebRequest&) { return WebReply::text("OK"); });
 }
 
 }  // namespace ostrel

@@ -1,4 +1,4 @@
-// "ostrel/login.a2.php" answers two forms. The login "?&id=N&u=USER&p=PASS" (user and
+// The login page answers two forms. The login "?&id=N&u=USER&p=PASS" (user and
 // password in the login encoding) gets "T|time|version|greeting" or "E|time|version|why";
 // the heartbeat "?t=" gets "time|flag". The time is the server clock in Unix seconds, the
 // version the newest client the service offers.
@@ -12,7 +12,6 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kPath = "ostrel/login.a2.php";
 constexpr const char* kWrongCredentials = "用户名或密码错误";
 constexpr const char* kTooManyAttempts = "尝试次数过多，请稍后再试";
 constexpr const char* kGreeting = "欢迎您，";
@@ -46,7 +45,7 @@ WebReply login(WebContext& context, const WebRequest& request) {
 }  // namespace
 
 void addLoginEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context) {
-  registry.add(kPath, [context](const WebRequest& request) {
+  registry.add(WebPage::Login, [context](const WebRequest& request) {
     return request.has("t") ? heartbeat(*context) : login(*context, request);
   });
 }

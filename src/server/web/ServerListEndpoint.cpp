@@ -5,13 +5,12 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kPath = "ostrel/live/hq_server.php";
 constexpr const char* kAnyAddress = "0.0.0.0";
 
 }  // namespace
 
 void addServerListEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context) {
-  registry.add(kPath, [context](const WebRequest& request) {
+  registry.add(WebPage::ServerList, [context](const WebRequest& request) {
     const WebSettings& settings = context->settings;
     std::string address = settings.quoteServerAddress;
     if (address.empty() || address == kAnyAddress) address = request.localAddress;

@@ -17,7 +17,6 @@ struct UpdateRelease {
 
 namespace {
 
-constexpr const char* kPath = "ostrel/update.2.php";
 // The product id of this client edition; the other editions' ids are not served.
 constexpr const char* kProductId = "5";
 constexpr const char* kBinaryType = "application/octet-stream";
@@ -42,7 +41,7 @@ std::shared_ptr<const UpdateRelease> loadUpdateRelease(const std::string& progra
 }
 
 void addUpdateEndpoint(WebRegistry& registry, std::shared_ptr<const UpdateRelease> release) {
-  registry.add(kPath, [release](const WebRequest& request) {
+  registry.add(WebPage::Update, [release](const WebRequest& request) {
     if (request.param("pid") != kProductId) return WebReply::notFound();
     WebReply reply;
     reply.contentType = kBinaryType;

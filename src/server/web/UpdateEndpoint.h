@@ -1,6 +1,6 @@
 #pragma once
-// "ostrel/update.2.php": the signed client release the service offers. "?pid=5&id=N"
-// answers the program, the same address with "&sig=1" its detached signature.
+// The update page: the signed client release the service offers. "?pid=5&id=N" answers
+// the program, the same address with "&sig=1" its detached signature.
 #include <memory>
 #include <string>
 

@@ -9,11 +9,11 @@
 
 namespace ostrel {
 
-// "ostrel/login.a2.php": the login (id, u, p) and the heartbeat (t).
+// WebPage::Login and WebPage::Heartbeat, one path: the login (id, u, p) and the heartbeat (t).
 void addLoginEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context);
-// "ostrel/live/hq_server.php": the quote servers, ours first.
+// WebPage::ServerList: the quote servers, ours first.
 void addServerListEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context);
-// "ostrel/live/install.php": the first-run notice.
+// WebPage::InstallNotice: the first-run notice.
 void addInstallEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context);
 
 void installWebEndpoints(WebRegistry& registry, std::shared_ptr<WebContext> context);

@@ -20,11 +20,17 @@ WebReply WebReply::notFound() {
   return reply;
 }
 
-void WebRegistry::add(const std::string& path, WebHandler handler) { handlers_[path] = std::move(handler); }
+void WebRegistry::add(std::string_view path, WebHandler handler) {
+  handlers_.insert_or_assign(std::string(path), std::move(handler));
+}
+
+void WebRegistry::add(WebPage page, WebHandler handler) { add(webPath(page).path, std::move(handler)); }
+
+bool WebRegistry::routes(std::string_view path) const { return handlers_.find(path) != handlers_.end(); }
 
 WebReply WebRegistry::answer(const WebRequest& request) const {
   if (request.path.empty() || request.path.front() != '/') return WebReply::notFound();
-  const auto found = handlers_.find(request.path.substr(1));
+  const auto found = handlers_.find(std::string_view(request.path).substr(1));
   if (found == handlers_.end()) return WebReply::notFound();
   return found->second(request);
 }

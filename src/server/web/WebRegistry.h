@@ -5,6 +5,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+
+#include "net/WebPaths.h"
 
 namespace ostrel {
 
@@ -34,16 +37,19 @@ using WebHandler = std::function<WebReply(const WebRequest&)>;
 
 class WebRegistry {
  public:
-  // The path is relative to the base address, without its leading "/" (for example
-  // "ostrel/login.a2.php"), the way the client's address table writes it. Adding a path
-  // again replaces its handler.
-  void add(const std::string& path, WebHandler handler);
+  // The path is relative to the base address, without its leading "/", the way the web
+  // path table writes it. Adding a path again replaces its handler.
+  void add(std::string_view path, WebHandler handler);
+  // The page's path in the web path table.
+  void add(WebPage page, WebHandler handler);
 
+  // Whether a handler answers the path (relative, as for add).
+  bool routes(std::string_view path) const;
   // The handler's reply, or 404 for a path nobody registered.
   WebReply answer(const WebRequest& request) const;
 
  private:
-  std::map<std::string, WebHandler> handlers_;
+  std::map<std::string, WebHandler, std::less<>> handlers_;
 };
 
 }  // namespace ostrel

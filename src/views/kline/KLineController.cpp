@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "market/MarketTime.h"
+#include "net/WebPaths.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/ZoomLadder.h"
 
@@ -368,8 +369,8 @@ void KLineController::releaseButton(int button) {
       break;
     case PaneButtonKind::Tip: {
       const FormulaInstance* formula = pane < count ? model_.panes()[pane]->formula.get() : nullptr;
-      std::string url = model_.services().contentBase + "/ostrel/live/tech_tip.php?id=" +
-                        std::to_string(formula ? formula->formulaId() : 0);
+      const std::string url = webAddress(model_.services().contentBase + "/", WebPage::IndicatorTip,
+                                         {{"formula", std::to_string(formula ? formula->formulaId() : 0)}});
       if (host_) host_->openUrl(url);
       break;
     }

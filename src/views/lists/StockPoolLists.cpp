@@ -2,11 +2,11 @@
 
 #include "net/HttpUrl.h"
 #include "net/RankingReplies.h"
+#include "net/WebPaths.h"
 
 namespace ostrel {
 namespace {
 
-constexpr const char* kTechPoolPath = "ostrel/stockpool/pool_for_tech.php?id=";
 constexpr const char* kSongTi = "宋体";
 constexpr const char* kSystemFont = "System";
 constexpr int kPoolFontSize = 16;
@@ -35,7 +35,7 @@ const TechPoolTab* techPoolTab(int command) {
 }
 
 std::string techPoolAddress(const std::string& base, const TechPoolTab& tab, const std::string& user) {
-  return base + kTechPoolPath + std::to_string(tab.poolId) + "&u=" + percentEncode(user);
+  return webAddress(base, WebPage::TechPool, {{"pool", std::to_string(tab.poolId)}, {"user", percentEncode(user)}});
 }
 
 const std::vector<PoolColumn>& techPoolColumns() {
@@ -60,7 +60,7 @@ std::vector<PoolRow> techPoolRows(const TechPoolTab& tab, const std::string& bod
 }
 
 std::string longShortPoolAddress(const std::string& base, const LongShortPoolKind& kind, const std::string& user) {
-  return base + kind.path + "?u=" + percentEncode(user);
+  return webAddress(base, kind.page, {{"user", percentEncode(user)}});
 }
 
 const std::vector<PoolHeader>& longShortPoolColumns() {

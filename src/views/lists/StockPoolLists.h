@@ -9,6 +9,7 @@
 
 #include "market/StockId.h"
 #include "gfx/Color.h"
+#include "net/WebPaths.h"
 
 namespace ostrel {
 
@@ -28,7 +29,7 @@ struct TechPoolTab {
 const std::vector<TechPoolTab>& techPoolTabs();
 // Nothing for a command without a page.
 const TechPoolTab* techPoolTab(int command);
-// base + "ostrel/stockpool/pool_for_tech.php?id=N&u=USER", the user percent-encoded.
+// The tab's pool page below base, for the user (percent-encoded).
 std::string techPoolAddress(const std::string& base, const TechPoolTab& tab, const std::string& user);
 
 struct PoolColumn {
@@ -53,10 +54,10 @@ std::vector<PoolRow> techPoolRows(const TechPoolTab& tab, const std::string& bod
 
 struct LongShortPoolKind {
   const char* title;
-  const char* path;  // below the base address, before "?u="
+  WebPage page;
 };
-inline constexpr LongShortPoolKind kLongPool{"最新做多股票池", "ostrel/stockpool/pool_for_duo.php"};
-inline constexpr LongShortPoolKind kShortPool{"最新做空股票池", "ostrel/stockpool/pool_for_kong.php"};
+inline constexpr LongShortPoolKind kLongPool{"最新做多股票池", WebPage::LongPool};
+inline constexpr LongShortPoolKind kShortPool{"最新做空股票池", WebPage::ShortPool};
 std::string longShortPoolAddress(const std::string& base, const LongShortPoolKind& kind, const std::string& user);
 struct PoolHeader {
   const char* title;

@@ -1,6 +1,7 @@
 #include "views/lists/TrendDiagnosisKinds.h"
 
 #include "net/RankingReplies.h"
+#include "net/WebPaths.h"
 
 namespace ostrel {
 namespace {
@@ -10,7 +11,6 @@ constexpr DiagnosisKind kKinds[] = {
     {4014, "短线诊断", 2},
     {4017, "技术诊断", 3},
 };
-constexpr const char* kTrendPath = "ostrel/live/stock_trend.php?type=";
 
 }  // namespace
 
@@ -21,7 +21,7 @@ const DiagnosisKind* diagnosisKind(int command) {
 }
 
 std::string diagnosisAddress(const std::string& base, const DiagnosisKind& kind, StockId stock) {
-  return base + kTrendPath + std::to_string(kind.type) + "&code=" + codeText(stock);
+  return webAddress(base, WebPage::TrendDiagnosis, {{"type", std::to_string(kind.type)}, {"code", codeText(stock)}});
 }
 
 std::optional<std::string> diagnosisRefusal(StockId stock) {

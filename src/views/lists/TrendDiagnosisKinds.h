@@ -37,7 +37,7 @@ inline constexpr int kProgressSteps = 20;
 inline constexpr int kProgressStepMs = 100;
 inline constexpr int kProgressDone = 100;
 
-// base + "ostrel/live/stock_trend.php?type=T&code=C".
+// The diagnosis page of the kind's type for the stock, below base.
 std::string diagnosisAddress(const std::string& base, const DiagnosisKind& kind, StockId stock);
 
 // What a press on "诊断" does for the stock: the text shown at once without a request (an

@@ -136,7 +136,8 @@ TEST_F(NewsPagesTest, EveryMenuPageIsAReadablePageWithoutScript) {
       "ostrel/report/report_buju.php?u=demo", "?u=demo", "ostrel/news/list.php?c=1&u=demo", "ostrel/news/list.php?c=16",
       "ostrel/help/manual.php", "ostrel/help/contact.php", "ostrel/help/chat.php", "ostrel/product.php",
       "ostrel/contest/index.php", "ostrel/contest/rules.php", "ostrel/contest/prizes.php", "ostrel/contest/latest.php",
-      "ostrel/contest/winners.php", "ostrel/contest/community.php", "user/index.php"};
+      "ostrel/contest/winners.php", "ostrel/contest/community.php", "user/index.php", "user/chat.php",
+      "ostrel/live/tech_tip.php?id=100"};
   std::vector<std::string> all(std::begin(paths), std::end(paths));
   for (const char* days : {"5", "10", "20", "30"}) {
     all.push_back(std::string("ostrel/cashflow/cashflow_in_out_") + days + "days.5.php?" + stock);
@@ -155,6 +156,10 @@ TEST_F(NewsPagesTest, EveryMenuPageIsAReadablePageWithoutScript) {
   const WebReply flow = get("ostrel/cashflow/cashflow_tbl_20days.php?id=" + id);
   EXPECT_NE(flow.body.find("20日资金流入分析"), std::string::npos);
   EXPECT_NE(flow.body.find("净流入"), std::string::npos);
+  // The indicator tip describes the formula of that id in the served formula set.
+  const WebReply tip = get("ostrel/live/tech_tip.php?id=100");
+  for (const char* text : {"<h1>MA 均线</h1>", "<p>收盘价的四条简单移动平均线。</p>", "<td>M4</td>"})
+    EXPECT_NE(tip.body.find(text), std::string::npos) << text << "\n" << tip.body;
 }
 
 TEST_F(NewsPagesTest, UnknownStocksAndCategoriesGiveANotFoundPageThatNeverEchoesTheQuery) {
@@ -163,7 +168,8 @@ TEST_F(NewsPagesTest, UnknownStocksAndCategoriesGiveANotFoundPageThatNeverEchoes
                            "ostrel/cashflow/cashflow_in_out_5days.5.php?c=600000",
                            "ostrel/cashflow/cashflow_tbl_20days.php?id=12<b>", "ostrel/cashflow/cashflow_tbl_20days.php?id=999",
                            "ostrel/kp/index.php?u=<i>&id=", "ostrel/news/list.php?c=17", "ostrel/news/list.php?c=<x>",
-                           "ostrel/news/message.php?id=123456&u=<u>"}) {
+                           "ostrel/news/message.php?id=123456&u=<u>", "ostrel/live/tech_tip.php?id=0",
+                           "ostrel/live/tech_tip.php?id=<b>"}) {
     const WebReply reply = get(path);
     EXPECT_EQ(reply.status, 404) << path;
     EXPECT_NE(reply.body.find("没有找到"), std::string::npos) << path;
