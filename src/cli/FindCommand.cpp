@@ -8,10 +8,11 @@
 #include "formula/FormulaKeyFile.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "views/lists/KeyboardWizardIndex.h"
 
-namespace ostrel::cli {
+namespace ostrel {
 namespace {
 
 struct FindOptions {
@@ -38,13 +39,13 @@ std::string oneLine(std::string text) {
 int runFind(const FindOptions& options) {
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "find: %s\n", error.c_str());
-    return 2;
+    return kFailed;
   }
   setDataRoot(options.dataDir);
   CodeList codes;
   if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "find: no code list at %s\n", codeListPath().c_str());
-    return 1;
+    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    return kFailed;
   }
   StoredFormulaSet formulas;
   FormulaLibrary* library = formulas.load() ? formulaLibrary() : nullptr;
@@ -75,4 +76,4 @@ void addFindCommand(CLI::App& app, int& exitCode) {
 [[maybe_unused]] const bool registered = registerCommand(&addFindCommand);
 
 }  // namespace
-}  // namespace ostrel::cli
+}  // namespace ostrel

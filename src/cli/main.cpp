@@ -1,7 +1,8 @@
 // ostrel-cli: the headless tools over the client's own libraries.
 #include "cli/Commands.h"
+#include "platform/ProgramVersion.h"
 
-namespace ostrel::cli {
+namespace ostrel {
 
 std::vector<CommandAdder>& commandList() {
   static std::vector<CommandAdder> adders;
@@ -15,13 +16,19 @@ bool registerCommand(CommandAdder adder) {
 
 const std::vector<CommandAdder>& registeredCommands() { return commandList(); }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel
 
 int main(int argc, char** argv) {
   CLI::App app{"Ostrel command-line tools"};
+  app.set_version_flag("--version", ostrel::versionText("ostrel-cli"));
   app.require_subcommand(1);
   int exitCode = 0;
   for (auto adder : ostrel::cli::registeredCommands()) adder(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, successfully; anything else is a usage error.
+    return app.exit(e) == 0 ? 0 : ostrel::cli::kUsageError;
+  }
   return exitCode;
 }
