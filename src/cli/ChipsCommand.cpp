@@ -18,7 +18,7 @@
 #include "views/kline/KLineView.h"
 #include "views/kline/StoreKLineProvider.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 // The K-line view whose price scale gives the default bucket width: the size that
@@ -148,4 +148,4 @@ void addChipsCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool chipsRegistered = registerCommand(&addChipsCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

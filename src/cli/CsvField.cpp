@@ -1,6 +1,6 @@
 #include "cli/CsvField.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 
 std::string csvField(const std::string& text) {
   if (text.find_first_of(",\"\n") == std::string::npos) return text;
@@ -12,4 +12,4 @@ std::string csvField(const std::string& text) {
   return quoted + "\"";
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

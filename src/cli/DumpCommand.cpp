@@ -17,7 +17,7 @@
 #include "platform/FileProblem.h"
 #include "platform/TextCodec.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -283,4 +283,4 @@ void addDumpCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addDumpCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

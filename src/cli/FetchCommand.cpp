@@ -9,7 +9,7 @@
 #include "platform/FileProblem.h"
 #include "platform/SecretFile.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct FetchOptions {
@@ -97,4 +97,4 @@ void addFetchCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addFetchCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -12,7 +12,7 @@
 #include "platform/ProcessObjects.h"
 #include "views/lists/KeyboardWizardIndex.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct FindOptions {
@@ -76,4 +76,4 @@ void addFindCommand(CLI::App& app, int& exitCode) {
 [[maybe_unused]] const bool registered = registerCommand(&addFindCommand);
 
 }  // namespace
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -11,7 +11,7 @@
 #include "market/TickSeries.h"
 #include "platform/FileProblem.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct FlowOptions {
@@ -93,4 +93,4 @@ void addFlowCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool flowRegistered = registerCommand(&addFlowCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -25,7 +25,7 @@
 #include "platform/ProcessObjects.h"
 #include "platform/TextCodec.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 // A series holds at most this many bars; longer histories are cut to their newest bars.
@@ -248,4 +248,4 @@ void addFormulaCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addFormulaCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

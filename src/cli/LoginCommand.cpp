@@ -13,7 +13,7 @@
 #include "platform/SecretFile.h"
 #include "platform/SessionValues.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct LoginOptions {
@@ -98,4 +98,4 @@ void addLoginCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addLoginCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

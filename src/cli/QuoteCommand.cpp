@@ -14,7 +14,7 @@
 #include "platform/SessionValues.h"
 #include "views/table/QuoteTableModel.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct QuoteOptions {
@@ -112,4 +112,4 @@ void addQuoteCommand(CLI::App& app, int& exitCode) {
 [[maybe_unused]] const bool registered = registerCommand(&addQuoteCommand);
 
 }  // namespace
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -12,7 +12,7 @@
 #include "platform/ProcessObjects.h"
 #include "platform/TextCodec.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct RankingOptions {
@@ -76,4 +76,4 @@ void addRankingCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addRankingCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -11,7 +11,7 @@
 #include "platform/FileProblem.h"
 #include "platform/ReleaseSignature.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 // The folder keeps the only copy of the secret key: a new one (and its missing parents)
@@ -74,4 +74,4 @@ void addReleaseCommands(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool releaseCommandsRegistered = registerCommand(&addReleaseCommands);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -28,7 +28,7 @@
 #include "views/intraday/IntradayView.h"
 #include "views/kline/StoreKLineProvider.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct RenderOptions {
@@ -278,4 +278,4 @@ void addRenderCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool renderRegistered = registerCommand(&addRenderCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

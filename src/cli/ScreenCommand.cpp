@@ -16,7 +16,7 @@
 #include "platform/ProcessObjects.h"
 #include "platform/TextCodec.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct ScreenOptions {
@@ -129,4 +129,4 @@ void addScreenCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addScreenCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

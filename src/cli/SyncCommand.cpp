@@ -16,7 +16,7 @@
 #include "platform/ProcessObjects.h"
 #include "platform/SessionValues.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 namespace {
 
 struct SyncOptions {
@@ -156,4 +156,4 @@ void addSyncCommand(CLI::App& app, int& exitCode) {
 
 [[maybe_unused]] const bool registered = registerCommand(&addSyncCommand);
 
-}  // namespace ostrel
+}  // namespace ostrel::cli

@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "platform/ProgramVersion.h"
 
-namespace ostrel {
+namespace ostrel::cli {
 
 std::vector<CommandAdder>& commandList() {
   static std::vector<CommandAdder> adders;
@@ -16,7 +16,7 @@ bool registerCommand(CommandAdder adder) {
 
 const std::vector<CommandAdder>& registeredCommands() { return commandList(); }
 
-}  // namespace ostrel
+}  // namespace ostrel::cli
 
 int main(int argc, char** argv) {
   CLI::App app{"Ostrel command-line tools"};
