@@ -73,7 +73,8 @@ int runChips(const ChipsOptions& options) {
   setDataRoot(options.dataDir);
   MarketDataStore store(nullptr);  // no quote server: what the directory holds
   if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "chips: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    std::fprintf(stderr, "chips: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   const StockId id = stockOf(store.codeList(), options.stock);

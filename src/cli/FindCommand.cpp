@@ -44,7 +44,8 @@ int runFind(const FindOptions& options) {
   setDataRoot(options.dataDir);
   CodeList codes;
   if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   StoredFormulaSet formulas;

@@ -39,7 +39,8 @@ int runFlow(const FlowOptions& options) {
   setDataRoot(options.dataDir);
   CodeList list;
   if (!list.load(codeListPath())) {
-    std::fprintf(stderr, "flow: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    std::fprintf(stderr, "flow: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   StockId id = list.idOfCode(options.stock);

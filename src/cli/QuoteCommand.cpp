@@ -59,7 +59,8 @@ int runQuote(const QuoteOptions& options) {
   setDataRoot(options.dataDir);
   CodeList codes(nullptr);
   if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "quote: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    std::fprintf(stderr, "quote: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   QuoteTable table;

@@ -90,7 +90,8 @@ bool placeCursor(KLineView& view, int index) {
 // Loads the code list and makes the asked stock current; 0 (with a message) when it cannot.
 StockId openStock(MarketDataStore& store, const RenderOptions& options) {
   if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "render: cannot read the code list %s: %s\n", codeListPath().c_str(), readProblem(codeListPath(), "damaged or not a code list").c_str());
+    std::fprintf(stderr, "render: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return 0;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
