@@ -107,9 +107,13 @@ int runSync(const SyncOptions& options) {
   };
   int exitCode = 0;
   if (!runStartupSync(storeOf, progress, ports)) {
-    const bool answers = QuoteService::probeServer(quoteServerHost(), quoteServerPort()) >= 0;
-    std::fprintf(stderr, "sync: the stock code list could not be loaded or downloaded from %s:%u: %s\n",
-                 quoteServerHost().c_str(), static_cast<unsigned>(quoteServerPort()),
+    std::string addresses;
+    bool answers = false;
+    for (std::uint16_t port : ports) {
+      addresses += (addresses.empty() ? "" : ", ") + quoteServerHost() + ":" + std::to_string(port);
+      answers = answers || QuoteService::probeServer(quoteServerHost(), port) >= 0;
+    }
+    std::fprintf(stderr, "sync: the stock code list could not be loaded or downloaded from %s: %s\n", addresses.c_str(),
                  answers ? "the server's reply was damaged or empty" : "no quote server answers there");
     exitCode = kFailed;
   } else {

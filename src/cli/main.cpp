@@ -1,4 +1,6 @@
 // ostrel-cli: the headless tools over the client's own libraries.
+#include <cstdio>
+
 #include "cli/Commands.h"
 #include "platform/ProgramVersion.h"
 
@@ -24,6 +26,15 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = 0;
   for (auto adder : ostrel::cli::registeredCommands()) adder(app, exitCode);
+  // CLI11 would only say that a command is missing.
+  if (argc > 1 && argv[1][0] != '-') {
+    try {
+      app.get_subcommand(std::string(argv[1]));
+    } catch (const CLI::OptionNotFound&) {
+      std::fprintf(stderr, "ostrel-cli: %s is not a command; run with --help for the list\n", argv[1]);
+      return ostrel::cli::kUsageError;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
