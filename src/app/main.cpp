@@ -8,6 +8,7 @@
 #include "formula/FormulaKeyFile.h"
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/ProgramVersion.h"
 #include "platform/SingleInstance.h"
 #include "qt/InstanceServer.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   ostrel::AppOptions options;
   std::string formulaKeyFile;
   CLI::App cli{"Ostrel desktop client"};
+  cli.set_version_flag("--version", ostrel::versionText("ostrel"));
   cli.add_option("--data-dir", options.dataDir, "data directory (default: hqdata next to the program, or ~/.local/share/ostrel/hqdata)");
   cli.add_option("--host", options.host, "quote server IPv4 address");
   cli.add_option("--port", options.port, "quote server port (default: probe 443, 22, 50002)")

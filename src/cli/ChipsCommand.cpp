@@ -12,6 +12,7 @@
 #include "market/Chips.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/KLineView.h"
@@ -72,13 +73,14 @@ int runChips(const ChipsOptions& options) {
   setDataRoot(options.dataDir);
   MarketDataStore store(nullptr);  // no quote server: what the directory holds
   if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "chips: no code list in %s\n", options.dataDir.c_str());
-    return 1;
+    std::fprintf(stderr, "chips: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+    return kFailed;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
   if (id == 0 || !store.selectId(id)) {
-    std::fprintf(stderr, "chips: \"%s\" is not in the code list\n", options.stock.c_str());
-    return 1;
+    std::fprintf(stderr, "chips: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
+    return kFailed;
   }
   store.loadFinance();
   store.loadExRights();
@@ -90,8 +92,9 @@ int runChips(const ChipsOptions& options) {
   StoreKLineProvider provider(store);
   const std::vector<KBar> bars = provider.bars(settings.period(), settings.adjustMode());
   if (bars.empty()) {
-    std::fprintf(stderr, "chips: %s has no bars of period %d\n", codeText(id).c_str(), options.period);
-    return 1;
+    std::fprintf(stderr, "chips: %s has no bars of period %d under %s\n", codeText(id).c_str(), options.period,
+                 dataRoot().c_str());
+    return kFailed;
   }
 
   const double step = options.step > 0 ? options.step : defaultStep(provider);
@@ -102,7 +105,7 @@ int runChips(const ChipsOptions& options) {
   if (!chips) {
     std::fprintf(stderr, "chips: no distribution (%zu bars, end %d, back %d, step %g)\n", bars.size(), options.end,
                  options.back, step);
-    return 1;
+    return kFailed;
   }
   const ChipBuckets& buckets = chips->buckets;
   const double close = bars[static_cast<std::size_t>(chips->endIndex)].close;

@@ -7,6 +7,11 @@
 
 namespace ostrel::cli {
 
+// Exit codes of every command: 0 done, 1 failed (a file, an address or the data), 2 the
+// command line is wrong.
+inline constexpr int kFailed = 1;
+inline constexpr int kUsageError = 2;
+
 using CommandAdder = void (*)(CLI::App& app, int& exitCode);
 
 // Called from a static initialiser in each command file; returns true.

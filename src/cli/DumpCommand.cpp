@@ -14,6 +14,7 @@
 #include "market/FinanceRecord.h"
 #include "market/MarketTime.h"
 #include "market/Records.h"
+#include "platform/FileProblem.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel::cli {
@@ -256,14 +257,14 @@ int runDump(const std::string& path) {
     if (name != suffix && !(suffix[0] == '.' && endsWith(name, suffix))) continue;
     auto bytes = readWholeFile(path);
     if (!bytes) {
-      std::fprintf(stderr, "dump: cannot read %s\n", path.c_str());
-      return 2;
+      std::fprintf(stderr, "dump: cannot read %s: %s\n", path.c_str(), readProblem(path, "unreadable").c_str());
+      return kFailed;
     }
     std::printf("%s: %zu bytes\n", path.c_str(), bytes->size());
-    return dump(*bytes) ? 0 : 1;
+    return dump(*bytes) ? 0 : kFailed;
   }
-  std::fprintf(stderr, "dump: %s is not a file of the data directory this tool knows\n", path.c_str());
-  return 2;
+  std::fprintf(stderr, "dump: %s is not a file of the data directory this tool knows (by its name)\n", path.c_str());
+  return kUsageError;
 }
 
 }  // namespace

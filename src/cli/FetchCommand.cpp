@@ -1,10 +1,12 @@
 // ostrel-cli fetch: one HTTP download, through a proxy when one is named.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "cli/Commands.h"
 #include "net/HttpClient.h"
+#include "platform/FileProblem.h"
 #include "platform/SecretFile.h"
 
 namespace ostrel::cli {
@@ -37,8 +39,8 @@ int runFetch(const FetchOptions& options) {
       }
     }
     if (colon == std::string::npos || colon == 0 || port <= 0 || port > 65535) {
-      std::fprintf(stderr, "fetch: --proxy wants HOST:PORT\n");
-      return 1;
+      std::fprintf(stderr, "fetch: --proxy wants HOST:PORT with a port of 1 to 65535, not \"%s\"\n", options.proxy.c_str());
+      return kUsageError;
     }
     proxy.address = options.proxy.substr(0, colon);
     proxy.port = static_cast<std::uint16_t>(port);
@@ -46,8 +48,9 @@ int runFetch(const FetchOptions& options) {
     if (!options.proxyPasswordFile.empty()) {
       const auto password = readSecretFile(options.proxyPasswordFile);
       if (!password) {
-        std::fprintf(stderr, "fetch: cannot read %s\n", options.proxyPasswordFile.c_str());
-        return 1;
+        std::fprintf(stderr, "fetch: cannot read the proxy password file %s: %s\n", options.proxyPasswordFile.c_str(),
+                     readProblem(options.proxyPasswordFile, "unreadable").c_str());
+        return kFailed;
       }
       proxy.password = *password;
     }
@@ -56,23 +59,23 @@ int runFetch(const FetchOptions& options) {
 
   ByteBuffer body;
   if (!client.httpDownload(options.url, body)) {
-    std::fprintf(stderr, "fetch: %s\n", client.lastOutcome().text().c_str());
-    return 1;
+    std::fprintf(stderr, "fetch: %s: %s\n", options.url.c_str(), client.lastOutcome().text().c_str());
+    return kFailed;
   }
   if (options.out.empty()) {
     const bool written = std::fwrite(body.data(), 1, body.size(), stdout) == body.size() && std::fflush(stdout) == 0;
     if (!written) {
-      std::fprintf(stderr, "fetch: cannot write the body to standard output\n");
-      return 1;
+      std::fprintf(stderr, "fetch: cannot write the body to standard output: %s\n", std::strerror(errno));
+      return kFailed;
     }
     return 0;
   }
   std::ofstream out(options.out, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-  out.close();
+  if (out) out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  if (out) out.close();
   if (!out) {
-    std::fprintf(stderr, "fetch: cannot write %s\n", options.out.c_str());
-    return 1;
+    std::fprintf(stderr, "fetch: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
+    return kFailed;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "formula/FormulaKeyFile.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "views/lists/KeyboardWizardIndex.h"
 
@@ -38,13 +39,14 @@ std::string oneLine(std::string text) {
 int runFind(const FindOptions& options) {
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "find: %s\n", error.c_str());
-    return 2;
+    return kFailed;
   }
   setDataRoot(options.dataDir);
   CodeList codes;
   if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "find: no code list at %s\n", codeListPath().c_str());
-    return 1;
+    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+    return kFailed;
   }
   StoredFormulaSet formulas;
   FormulaLibrary* library = formulas.load() ? formulaLibrary() : nullptr;

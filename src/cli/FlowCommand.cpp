@@ -9,6 +9,7 @@
 #include "market/CodeList.h"
 #include "market/DataPaths.h"
 #include "market/TickSeries.h"
+#include "platform/FileProblem.h"
 
 namespace ostrel::cli {
 namespace {
@@ -33,25 +34,27 @@ void printCapital(const CapitalSeries& series) {
 int runFlow(const FlowOptions& options) {
   if (options.big + options.counts + options.orders > 1) {
     std::fprintf(stderr, "flow: --big, --counts and --orders exclude each other\n");
-    return 2;
+    return kUsageError;
   }
   setDataRoot(options.dataDir);
   CodeList list;
   if (!list.load(codeListPath())) {
-    std::fprintf(stderr, "flow: no code list in %s\n", options.dataDir.c_str());
-    return 1;
+    std::fprintf(stderr, "flow: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+    return kFailed;
   }
   StockId id = list.idOfCode(options.stock);
   if (id == 0)
     if (auto parsed = parseStockCode(options.stock); parsed && !list.nameOf(*parsed).empty()) id = *parsed;
   if (id == 0) {
-    std::fprintf(stderr, "flow: \"%s\" is not in the code list\n", options.stock.c_str());
-    return 1;
+    std::fprintf(stderr, "flow: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
+    return kFailed;
   }
   TickSeries series(id);
   if (!series.load(tickFile(id), id)) {
-    std::fprintf(stderr, "flow: no ticks of today for %s\n", options.stock.c_str());
-    return 1;
+    std::fprintf(stderr, "flow: cannot read today's ticks of %s from %s: %s\n", options.stock.c_str(), tickFile(id).c_str(),
+                 readProblem(tickFile(id), "damaged or not a tick file").c_str());
+    return kFailed;
   }
   const std::vector<TickRecord> ticks = series.ticks();
   if (options.big) {

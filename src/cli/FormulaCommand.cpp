@@ -21,6 +21,7 @@
 #include "market/MarketTime.h"
 #include "market/QuoteTable.h"
 #include "market/StockCache.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "platform/TextCodec.h"
 
@@ -56,7 +57,8 @@ std::optional<FormulaDefinition> storedFormula(const std::string& name) {
   StoredFormulaSet stored;
   FormulaLibrary* library = formulaLibrary();
   if (!stored.load() || library == nullptr) {
-    std::fprintf(stderr, "formula: the formula set %s could not be read\n", formulaPath().c_str());
+    std::fprintf(stderr, "formula: the formula set %s could not be read: %s\n", formulaPath().c_str(),
+                 readProblem(formulaPath(), "damaged, or enciphered with another key").c_str());
     return std::nullopt;
   }
   FormulaLibraryHold hold(*library);
@@ -154,25 +156,25 @@ int runFormula(const FormulaOptions& options) {
   if (!stock) {
     std::fprintf(stderr, "formula: \"%s\" is not a stock code (use 600000, SH600000 or SZ000001)\n",
                  options.stock.c_str());
-    return 2;
+    return kUsageError;
   }
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "formula: %s\n", error.c_str());
-    return 2;
+    return kFailed;
   }
   setDataRoot(options.dataDir);
 
   FormulaDefinition definition;
   if (!options.name.empty()) {
     auto stored = storedFormula(options.name);
-    if (!stored) return 1;
+    if (!stored) return kFailed;
     definition = std::move(*stored);
   } else {
     definition.id = 1;
     definition.name = definition.displayName = u"TEXT";
     definition.text = utf8ToUtf16(options.text);
   }
-  if (!applyParameters(definition, options.parameters)) return 2;
+  if (!applyParameters(definition, options.parameters)) return kUsageError;
 
   StockCache cache(*stock, nullptr, nullptr);
   cache.daily().load(dayFile(*stock), *stock);
@@ -180,9 +182,11 @@ int runFormula(const FormulaOptions& options) {
   applyAdjustment(cache, options.period, static_cast<AdjustMode>(options.adjust));
   std::vector<KBar> bars = cache.series(options.period).bars();
   if (bars.empty()) {
-    std::fprintf(stderr, "formula: no %s bars stored for %s%s under %s\n", isMinutePeriod(options.period) ? "minute" : "daily",
-                 marketLettersText(*stock).c_str(), codeText(*stock).c_str(), dataRoot().c_str());
-    return 1;
+    const std::string file = isMinutePeriod(options.period) ? min5File(*stock) : dayFile(*stock);
+    std::fprintf(stderr, "formula: no %s bars stored for %s%s in %s: %s\n", isMinutePeriod(options.period) ? "minute" : "daily",
+                 marketLettersText(*stock).c_str(), codeText(*stock).c_str(), file.c_str(),
+                 readProblem(file, "it holds none").c_str());
+    return kFailed;
   }
   if (bars.size() > kMaxBars) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(kMaxBars));
 
@@ -190,7 +194,7 @@ int runFormula(const FormulaOptions& options) {
   auto instance = engine.create(nullptr);
   if (!instance->bind(definition)) {
     std::fprintf(stderr, "formula: the formula has no statement\n");
-    return 1;
+    return kFailed;
   }
   // The formula runs as written; the warnings only tell its author what it computes.
   for (const FormulaWarning& w : formulaWarnings(definition, engine.translator(), engine.functions()))
@@ -211,7 +215,7 @@ int runFormula(const FormulaOptions& options) {
       std::fprintf(stderr, "formula: statement %zu (%s) failed: %s, line %d, at \"%s\"\n", failure.line + 1,
                    script.c_str(), e.message.c_str(), e.line, gbkToUtf8(e.context).c_str());
     }
-    return 1;
+    return kFailed;
   }
   printCsv(*instance, bars, options.period);
   return 0;
@@ -232,7 +236,7 @@ void addFormulaCommand(CLI::App& app, int& exitCode) {
   formula->callback([options, name, text, &exitCode] {
     if (name->count() == 0 && text->count() == 0) {
       std::fprintf(stderr, "formula: give --name or --text\n");
-      exitCode = 2;
+      exitCode = kUsageError;
       return;
     }
     exitCode = runFormula(*options);

@@ -9,6 +9,7 @@
 #include "market/DataPaths.h"
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "platform/SessionValues.h"
 #include "views/table/QuoteTableModel.h"
@@ -33,8 +34,9 @@ int columnOf(const std::string& text) {
   return -1;
 }
 
-// One synchronous exchange for the whole snapshot, stored like the client's refresh.
-bool downloadSnapshot(QuoteTable& table, const QuoteOptions& options) {
+// One synchronous exchange for the whole snapshot, stored like the client's refresh; why
+// it failed, or "" when it did not.
+std::string downloadSnapshot(QuoteTable& table, const QuoteOptions& options) {
   setQuoteServerHost(options.host);
   setQuoteServerPort(static_cast<std::uint16_t>(options.port));
   ByteBuffer reply;
@@ -42,29 +44,31 @@ bool downloadSnapshot(QuoteTable& table, const QuoteOptions& options) {
       REQ_QUOTE_TABLE, 0, static_cast<std::uint32_t>(table.lastTime()),
       static_cast<std::uint32_t>(serviceNow() + QuoteTable::kFutureMargin), reply);
   QuoteService::destroy();
-  if (!ok || !table.feed(0, &reply)) return false;
-  table.save(quoteTablePath());
-  return true;
+  if (!ok) return "no reply (nothing listens there, or the connection failed)";
+  if (!table.feed(0, &reply)) return "the reply is not a quote table";
+  if (!table.save(quoteTablePath())) return "cannot write " + quoteTablePath();
+  return "";
 }
 
 int runQuote(const QuoteOptions& options) {
   int sortColumn = kFixedOrder;
   if (!options.sort.empty() && (sortColumn = columnOf(options.sort)) < 0) {
     std::fprintf(stderr, "quote: \"%s\" is not a column (0 to 12 or a header such as 涨幅％)\n", options.sort.c_str());
-    return 2;
+    return kUsageError;
   }
   setDataRoot(options.dataDir);
   CodeList codes(nullptr);
   if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "quote: no code list at %s\n", codeListPath().c_str());
-    return 1;
+    std::fprintf(stderr, "quote: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+    return kFailed;
   }
   QuoteTable table;
   table.load(quoteTablePath());
-  if (options.port > 0 && !downloadSnapshot(table, options)) {
-    std::fprintf(stderr, "quote: the quote table could not be downloaded from %s:%d\n", options.host.c_str(),
-                 options.port);
-    return 1;
+  if (const std::string problem = options.port > 0 ? downloadSnapshot(table, options) : ""; !problem.empty()) {
+    std::fprintf(stderr, "quote: the quote table could not be downloaded from %s:%d: %s\n", options.host.c_str(),
+                 options.port, problem.c_str());
+    return kFailed;
   }
   BlockManager blocks;
   blocks.load(blocksPath());

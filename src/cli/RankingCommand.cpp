@@ -25,7 +25,7 @@ int runRanking(const RankingOptions& options) {
   const RankingList* ranking = rankingList(options.command);
   if (ranking == nullptr) {
     std::fprintf(stderr, "ranking: %d is not a ranking command (4045-4056, 4181, 4182)\n", options.command);
-    return 2;
+    return kUsageError;
   }
   const MarketFilter filter = options.market == "sh"   ? MarketFilter::Shanghai
                               : options.market == "sz" ? MarketFilter::Shenzhen
@@ -36,8 +36,8 @@ int runRanking(const RankingOptions& options) {
   HttpClient client;
   ByteBuffer body;
   if (!client.httpDownload(address, body)) {
-    std::fprintf(stderr, "ranking: %s could not be fetched\n", address.c_str());
-    return 1;
+    std::fprintf(stderr, "ranking: %s could not be fetched: %s\n", address.c_str(), client.lastOutcome().text().c_str());
+    return kFailed;
   }
   std::vector<RankingRow> rows;
   if (ranking->requestType != 0) {

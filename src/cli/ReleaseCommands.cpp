@@ -1,32 +1,37 @@
 // ostrel-cli release-key and release-sign: the maker's side of signed releases. A release
 // key pair is made once; every program put up for the auto-update is signed with it.
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "cli/Commands.h"
+#include "platform/AppFolders.h"
+#include "platform/FileProblem.h"
 #include "platform/ReleaseSignature.h"
 
 namespace ostrel::cli {
 namespace {
 
+// The folder keeps the only copy of the secret key: a new one (and its missing parents)
+// is readable by its owner alone.
+constexpr unsigned kKeyDirectoryMode = 0700;
+
 int runReleaseKey(const std::string& directory) {
-  struct stat st;
-  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "release-key: %s is not a directory\n", directory.c_str());
-    return 1;
+  if (!makeDirectories(directory, kKeyDirectoryMode)) {
+    std::fprintf(stderr, "release-key: cannot create the directory %s: %s\n", directory.c_str(), std::strerror(errno));
+    return kFailed;
   }
   auto pair = generateReleaseKeyPair();
   if (!pair) {
-    std::fprintf(stderr, "release-key: cannot make a key pair\n");
-    return 1;
+    std::fprintf(stderr, "release-key: cannot make a key pair: libsodium cannot be initialised\n");
+    return kFailed;
   }
   std::string error;
   if (!writeReleaseKeyPair(directory, *pair, &error)) {
     std::fprintf(stderr, "release-key: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   std::printf("public key %s\n", toHex(pair->publicKey).c_str());
   std::printf("wrote %s/%s and %s/%s (keep the secret key private)\n", directory.c_str(), kReleasePublicKeyFile,
@@ -35,11 +40,17 @@ int runReleaseKey(const std::string& directory) {
 }
 
 int runReleaseSign(const std::string& keyFile, const std::string& program) {
+  for (const std::string& path : {keyFile, program}) {
+    if (const std::string problem = readProblem(path, ""); !problem.empty()) {
+      std::fprintf(stderr, "release-sign: cannot read %s: %s\n", path.c_str(), problem.c_str());
+      return kFailed;
+    }
+  }
   std::string error;
   auto secretKey = readReleaseSecretKey(keyFile, &error);
   if (!secretKey || !signReleaseFile(program, *secretKey, &error)) {
     std::fprintf(stderr, "release-sign: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   std::printf("wrote %s%s\n", program.c_str(), kReleaseSignatureSuffix);
   return 0;
@@ -48,7 +59,7 @@ int runReleaseSign(const std::string& keyFile, const std::string& program) {
 void addReleaseCommands(CLI::App& app, int& exitCode) {
   auto directory = std::make_shared<std::string>();
   CLI::App* key = app.add_subcommand("release-key", "make a release key pair: DIR/update.pub and DIR/update.key");
-  key->add_option("--out", *directory, "directory for the two key files")->required();
+  key->add_option("--out", *directory, "directory for the two key files, created (mode 0700) when missing")->required();
   key->callback([directory, &exitCode] { exitCode = runReleaseKey(*directory); });
 
   auto keyFile = std::make_shared<std::string>();

@@ -1,7 +1,9 @@
 // ostrel-cli render: paints a view of a stock from a data directory into a PNG, headless,
 // through the same view and raster canvas as the window.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "market/SkinDirectory.h"
 #include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "qt/ImageCache.h"
 #include "qt/QtCanvas.h"
@@ -87,20 +90,27 @@ bool placeCursor(KLineView& view, int index) {
 // Loads the code list and makes the asked stock current; 0 (with a message) when it cannot.
 StockId openStock(MarketDataStore& store, const RenderOptions& options) {
   if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "render: no code list in %s\n", dataRoot().c_str());
+    std::fprintf(stderr, "render: cannot read the code list %s: %s\n", codeListPath().c_str(),
+                 readProblem(codeListPath(), "damaged or not a code list").c_str());
     return 0;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
   if (id == 0 || !store.selectId(id)) {
-    std::fprintf(stderr, "render: \"%s\" is not in the code list\n", options.stock.c_str());
+    std::fprintf(stderr, "render: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
     return 0;
   }
   return id;
 }
 
 bool savePng(const QImage& image, const std::string& path) {
-  if (image.save(QString::fromStdString(path), "PNG")) return true;
-  std::fprintf(stderr, "render: cannot write %s\n", path.c_str());
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    std::fprintf(stderr, "render: cannot write %s: %s\n", path.c_str(), file.errorString().toStdString().c_str());
+    return false;
+  }
+  QImageWriter writer(&file, "png");
+  if (writer.write(image) && file.flush()) return true;
+  std::fprintf(stderr, "render: cannot write %s: %s\n", path.c_str(), writer.errorString().toStdString().c_str());
   return false;
 }
 
@@ -109,7 +119,7 @@ bool savePng(const QImage& image, const std::string& path) {
 int renderIntraday(const RenderOptions& options, int width, int height) {
   MarketDataStore store(nullptr);  // no quote server: what the directory holds
   const StockId id = openStock(store, options);
-  if (id == 0) return 1;
+  if (id == 0) return kFailed;
   IntradayStoreData data(store, nullptr, nullptr);
   std::vector<Rect> cells = intradayCells({0, 0, width, height}, options.views);
   std::vector<StockId> ids;
@@ -133,7 +143,7 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
     if (k == 0) minutes = view.model().day().minutes.size();
   }
   painter.end();
-  if (!savePng(image, options.out)) return 1;
+  if (!savePng(image, options.out)) return kFailed;
   std::printf("%s: %zu minutes of %s in %zu charts, %dx%d\n", options.out.c_str(), minutes, codeText(id).c_str(),
               cells.size(), width, height);
   return 0;
@@ -142,7 +152,7 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
 int renderKLine(const RenderOptions& options, int width, int height) {
   MarketDataStore store(nullptr);  // no quote server: what the directory holds
   const StockId id = openStock(store, options);
-  if (id == 0) return 1;
+  if (id == 0) return kFailed;
   store.loadFinance();
   store.loadBlocks();  // the sector panel lists the stock's blocks
   store.loadExRights();
@@ -174,14 +184,14 @@ int renderKLine(const RenderOptions& options, int width, int height) {
     view.resize({0, 0, width, height});
     if (!placeCursor(view, options.cursor)) {
       std::fprintf(stderr, "render: --cursor %d is outside the %zu bars\n", options.cursor, view.model().bars().size());
-      exitCode = 2;
+      exitCode = kUsageError;
     } else {
       QPainter painter(&image);
       QtCanvas canvas(painter);
       view.paint(canvas);
       painter.end();
       if (!savePng(image, options.out)) {
-        exitCode = 1;
+        exitCode = kFailed;
       } else {
         std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.model().bars().size(), codeText(id).c_str(), width,
                     height);
@@ -193,11 +203,39 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   return exitCode;
 }
 
+// Qt looks into $XDG_RUNTIME_DIR while it starts and warns when it is not set, as on a
+// machine without a login session; a render then gets a private one of its own for as long
+// as it runs.
+class RuntimeDirectory {
+ public:
+  RuntimeDirectory() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    if (set != nullptr && *set != '\0') return;
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "ostrel-runtime-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) return;  // mode 0700, as Qt wants it
+    made_ = pattern;
+    setenv("XDG_RUNTIME_DIR", made_.c_str(), 1);
+  }
+  ~RuntimeDirectory() {
+    if (made_.empty()) return;
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(made_, ec);
+  }
+  RuntimeDirectory(const RuntimeDirectory&) = delete;
+  RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
+
+ private:
+  std::string made_;
+};
+
 int runRender(const RenderOptions& options) {
   auto size = parseSize(options.size);
   if (!size) {
-    std::fprintf(stderr, "render: --size wants WIDTHxHEIGHT, e.g. 1200x700\n");
-    return 2;
+    std::fprintf(stderr, "render: --size wants WIDTHxHEIGHT of 1 to 8192 pixels each, e.g. 1200x700, not \"%s\"\n",
+                 options.size.c_str());
+    return kUsageError;
   }
   setDataRoot(options.dataDir);
   // Headless whatever the environment says: fonts and images need a GUI application.
@@ -207,6 +245,7 @@ int runRender(const RenderOptions& options) {
   static char* argv[] = {name, nullptr};
   int exitCode;
   {
+    const RuntimeDirectory runtime;
     QGuiApplication app(argc, argv);
     exitCode = options.view == "intraday" ? renderIntraday(options, size->first, size->second)
                                           : renderKLine(options, size->first, size->second);

@@ -12,6 +12,7 @@
 #include "formula/StoredFormulaSet.h"
 #include "market/DataPaths.h"
 #include "market/MarketTime.h"
+#include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "platform/TextCodec.h"
 
@@ -34,7 +35,8 @@ bool storedDefinition(const std::string& name, FormulaDefinition& out) {
   StoredFormulaSet stored;
   FormulaLibrary* library = formulaLibrary();
   if (!stored.load() || library == nullptr) {
-    std::fprintf(stderr, "screen: the formula set %s could not be read\n", formulaPath().c_str());
+    std::fprintf(stderr, "screen: the formula set %s could not be read: %s\n", formulaPath().c_str(),
+                 readProblem(formulaPath(), "damaged, or enciphered with another key").c_str());
     return false;
   }
   FormulaLibraryHold hold(*library);
@@ -61,12 +63,12 @@ std::string dateText(std::int32_t time, int period) {
 int runScreen(const ScreenOptions& options) {
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "screen: %s\n", error.c_str());
-    return 2;
+    return kFailed;
   }
   setDataRoot(options.dataDir);
   ScreenRequest request;
   if (!options.name.empty()) {
-    if (!storedDefinition(options.name, request.formula)) return 1;
+    if (!storedDefinition(options.name, request.formula)) return kFailed;
   } else {
     request.formula.id = 1;
     request.formula.name = request.formula.displayName = u"TEXT";
@@ -79,13 +81,13 @@ int runScreen(const ScreenOptions& options) {
   ScreenMarket market;
   if (std::string error; !market.load(dataRoot(), &error)) {
     std::fprintf(stderr, "screen: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
   const ScreenResult result =
       screenStocks(market.stocks(), request, market.source(options.period, static_cast<AdjustMode>(options.adjust)));
   if (!result.ok) {
     std::fprintf(stderr, "screen: %s\n", result.error.c_str());
-    return 1;
+    return kFailed;
   }
   std::puts("code,name,date,value");
   for (const ScreenHit& hit : result.hits) {
@@ -115,7 +117,7 @@ void addScreenCommand(CLI::App& app, int& exitCode) {
   screen->callback([options, name, text, &exitCode] {
     if (name->count() == 0 && text->count() == 0) {
       std::fprintf(stderr, "screen: give --name or --text\n");
-      exitCode = 2;
+      exitCode = kUsageError;
       return;
     }
     exitCode = runScreen(*options);

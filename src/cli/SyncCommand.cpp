@@ -1,7 +1,9 @@
 // ostrel-cli sync: the start-up synchronisation without a window, then the data of the
 // listed stocks.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -72,7 +74,7 @@ bool syncStock(MarketDataStore& store, StockId id) {
 int runSync(const SyncOptions& options) {
   if (std::string error; !options.formulaKeyFile.empty() && !loadFormulaKeyFile(options.formulaKeyFile, error)) {
     std::fprintf(stderr, "sync: %s\n", error.c_str());
-    return 2;
+    return kFailed;
   }
   std::vector<StockId> stocks;
   std::stringstream list(options.stocks);
@@ -81,15 +83,16 @@ int runSync(const SyncOptions& options) {
     auto id = parseStockCode(code);
     if (!id) {
       std::fprintf(stderr, "sync: \"%s\" is not a stock code (use 600000, SH600000 or SZ000001)\n", code.c_str());
-      return 2;
+      return kUsageError;
     }
     stocks.push_back(*id);
   }
 
   setDataRoot(options.dataDir);
   if (!ensureDataDirectories()) {
-    std::fprintf(stderr, "sync: cannot create the data directories under %s\n", dataRoot().c_str());
-    return 2;
+    const int cause = errno;
+    std::fprintf(stderr, "sync: cannot create the data directories under %s: %s\n", dataRoot().c_str(), std::strerror(cause));
+    return kFailed;
   }
   setQuoteServerHost(options.host);
   if (options.now > 0) setServiceNow(options.now);
@@ -104,9 +107,15 @@ int runSync(const SyncOptions& options) {
   };
   int exitCode = 0;
   if (!runStartupSync(storeOf, progress, ports)) {
-    std::fprintf(stderr, "sync: the stock code list could not be loaded or downloaded from %s:%u\n",
-                 options.host.c_str(), static_cast<unsigned>(quoteServerPort()));
-    exitCode = 1;
+    std::string addresses;
+    bool answers = false;
+    for (std::uint16_t port : ports) {
+      addresses += (addresses.empty() ? "" : ", ") + quoteServerHost() + ":" + std::to_string(port);
+      answers = answers || QuoteService::probeServer(quoteServerHost(), port) >= 0;
+    }
+    std::fprintf(stderr, "sync: the stock code list could not be loaded or downloaded from %s: %s\n", addresses.c_str(),
+                 answers ? "the server's reply was damaged or empty" : "no quote server answers there");
+    exitCode = kFailed;
   } else {
     MarketDataStore& store = *MarketDataStore::instance();
     std::printf("%d stocks in the code list, %zu finance records, %zu stocks with ex-rights events\n",
@@ -117,11 +126,11 @@ int runSync(const SyncOptions& options) {
     if (!stocks.empty() && QuoteService::probeServer(quoteServerHost(), quoteServerPort()) < 0) {
       std::fprintf(stderr, "sync: the quote server at %s:%u does not answer; stock data not downloaded\n",
                    quoteServerHost().c_str(), static_cast<unsigned>(quoteServerPort()));
-      exitCode = 1;
+      exitCode = kFailed;
       stocks.clear();
     }
     for (StockId id : stocks) {
-      if (!syncStock(store, id)) exitCode = 1;
+      if (!syncStock(store, id)) exitCode = kFailed;
     }
   }
   // Closing the store writes every dirty file; the service goes first, as when a window closes.

@@ -1,5 +1,8 @@
 // ostrel-cli: the headless tools over the client's own libraries.
+#include <cstdio>
+
 #include "cli/Commands.h"
+#include "platform/ProgramVersion.h"
 
 namespace ostrel::cli {
 
@@ -19,9 +22,24 @@ const std::vector<CommandAdder>& registeredCommands() { return commandList(); }
 
 int main(int argc, char** argv) {
   CLI::App app{"Ostrel command-line tools"};
+  app.set_version_flag("--version", ostrel::versionText("ostrel-cli"));
   app.require_subcommand(1);
   int exitCode = 0;
   for (auto adder : ostrel::cli::registeredCommands()) adder(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  // CLI11 would only say that a command is missing.
+  if (argc > 1 && argv[1][0] != '-') {
+    try {
+      app.get_subcommand(std::string(argv[1]));
+    } catch (const CLI::OptionNotFound&) {
+      std::fprintf(stderr, "ostrel-cli: %s is not a command; run with --help for the list\n", argv[1]);
+      return ostrel::cli::kUsageError;
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, successfully; anything else is a usage error.
+    return app.exit(e) == 0 ? 0 : ostrel::cli::kUsageError;
+  }
   return exitCode;
 }

@@ -2,13 +2,14 @@
 
 #include "formula/FormulaCipher.h"
 #include "market/DataFile.h"
+#include "platform/FileProblem.h"
 
 namespace ostrel {
 
 bool loadFormulaKeyFile(const std::string& path, std::string& error) {
   const auto bytes = readWholeFile(path);
   if (!bytes) {
-    error = "cannot read the formula key file " + path;
+    error = "cannot read the formula key file " + path + ": " + readProblem(path, "unreadable");
     return false;
   }
   std::string key(bytes->begin(), bytes->end());

@@ -9,6 +9,7 @@
 #include "market/FinanceRecord.h"
 #include "market/QuoteTable.h"
 #include "market/StockCache.h"
+#include "platform/FileProblem.h"
 
 namespace ostrel {
 namespace {
@@ -52,7 +53,9 @@ bool ScreenMarket::load(const std::string& dataDir, std::string* error) {
   fresh.dataDir = dataDir;
   CodeList codes;
   if (!codes.load(dataDir + "/codelist.dat")) {
-    if (error) *error = "the code list " + dataDir + "/codelist.dat cannot be read";
+    if (error)
+      *error = "cannot read the code list " + dataDir + "/codelist.dat: " +
+               readProblem(dataDir + "/codelist.dat", "damaged or not a code list");
     return false;
   }
   std::vector<QuoteTableRow> rows;

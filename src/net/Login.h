@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "net/HttpClient.h"
+#include "platform/ProgramVersion.h"
 
 namespace ostrel {
 
-// The program's own version, compared with the latest version of the login reply.
-inline constexpr std::int64_t kProgramVersion = 20120522;
 inline constexpr int kLoginAttempts = 3;
 inline constexpr const char* kLoginFailedText = "登陆失败，请重新登录";
 inline constexpr const char* kEmptyCredentialsText = "用户名或密码不能为空";

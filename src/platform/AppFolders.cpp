@@ -109,6 +109,14 @@ std::string runIniPath(const std::string& programDir) {
 
 std::string runIniPath() { return runIniPath(programDirectory()); }
 
+std::string runIniPathForDataRoot(std::string dataRoot) {
+  while (dataRoot.size() > 1 && dataRoot.back() == '/') dataRoot.pop_back();
+  if (dataRoot == xdgDataHome() + "/" + kAppFolderName + "/" + kDataRootName)
+    return userConfigDirectory() + "/" + kRunIniName;
+  const std::size_t slash = dataRoot.rfind('/');
+  return (slash == std::string::npos ? std::string() : dataRoot.substr(0, slash + 1)) + kRunIniName;
+}
+
 std::string userConfigDirectory() {
   const std::string path = xdgConfigHome() + "/" + kAppFolderName;
   if (!makeDirectories(path, kPrivateDirectoryMode)) return path;

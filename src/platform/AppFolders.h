@@ -48,6 +48,11 @@ std::string defaultDataRoot();
 std::string runIniPath(const std::string& programDir);
 std::string runIniPath();
 
+// The run.ini of the client whose data root is dataRoot, the inverse of the two rules
+// above: $XDG_CONFIG_HOME/ostrel/run.ini for the XDG data root, else run.ini in the folder
+// that holds the data root, where a portable copy keeps it beside its hqdata.
+std::string runIniPathForDataRoot(std::string dataRoot);
+
 // $XDG_CONFIG_HOME/ostrel, created (with any missing parents) readable by its owner only
 // and narrowed to mode 0700 when it already exists more open. The path is returned even
 // when it could not be made: writing into it then fails with the path in the message.

@@ -15,6 +15,7 @@
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
 #include "platform/ProgramDirectory.h"
+#include "platform/ProgramVersion.h"
 #include "server/web/WebCommandLine.h"
 #include "server/web/UpdateEndpoint.h"
 #include "server/marketweb/MarketEndpoints.h"
@@ -30,6 +31,7 @@ void onSignal(int) { stopSignal = 1; }
 
 int main(int argc, char** argv) {
   CLI::App app{"Ostrel reference server"};
+  app.set_version_flag("--version", ostrel::versionText("ostrel-server"));
   std::string dataDir = "hqdata";
   int quotePort = 50002;
   std::string bindAddress = "127.0.0.1";

@@ -1,13 +1,22 @@
 // ostrel-update PATH: installs PATH.new over PATH when its signature verifies, then starts
-// PATH again. Always exits 0 and prints nothing (traces only with OSTREL_TRACE=1).
+// PATH again. Always exits 0 and prints nothing (traces only with OSTREL_TRACE=1), except
+// for `ostrel-update --version`.
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "platform/InstanceLock.h"
 #include "platform/ProgramDirectory.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Trace.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", ostrel::versionText("ostrel-update").c_str());
+    return 0;
+  }
   const std::string target = ostrel::targetFromArguments(argc, argv);
   if (target.empty()) return 0;
 

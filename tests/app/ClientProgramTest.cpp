@@ -97,6 +97,13 @@ class ClientProgramTest : public ::testing::Test {
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return found;
   }
+  // Every visible window of the client, menus included.
+  std::size_t visibleWindowCount() const {
+    std::istringstream ids(xdotool("search --onlyvisible --pid " + std::to_string(client_->pid())));
+    std::size_t count = 0;
+    for (std::string id; ids >> id;) ++count;
+    return count;
+  }
   void press(const std::string& window, const std::string& keys) {
     xdotool("windowfocus --sync " + window);
     xdotool("key --clearmodifiers --delay 80 " + keys);
@@ -157,8 +164,10 @@ TEST_F(ClientProgramTest, LogInOpenAStockSwitchItsPagesAndQuit) {
   screenshot("5-company-600000");
 
   // 系统(&S) → 退出系统, the last entry of the menu.
+  const std::size_t before = visibleWindowCount();
   press(frame, "alt+s");
-  std::this_thread::sleep_for(500ms);
+  // The menu is a window of its own: the keys go to it once it shows.
+  within(10s, [&] { return visibleWindowCount() > before; });
   xdotool("key --clearmodifiers Up Return");
   const auto status = client_->wait(60s);
   ASSERT_TRUE(status) << "still running after 退出系统\n" << client_->output();

@@ -74,8 +74,7 @@ TEST(MessagePopupTest, SlidesFromTheBottomRightAndAClickOnAnItemClosesItAndHands
   EXPECT_EQ(popup->x(), QGuiApplication::primaryScreen()->geometry().width() - popup->width() - 2);
   EXPECT_EQ(popup->y(), area.bottom() + 1);
   EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
-  QTest::qWait(200);
-  EXPECT_LT(popup->y(), area.bottom() + 1);  // on its way up
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup->y() < area.bottom() + 1; }, 10000));  // on its way up
 
   const QPoint onTitle = popup->items()[0].rect.center();
   QTest::mouseMove(popup, onTitle);
@@ -84,8 +83,7 @@ TEST(MessagePopupTest, SlidesFromTheBottomRightAndAClickOnAnItemClosesItAndHands
   EXPECT_TRUE(opened.empty());
   QTest::mouseClick(popup, Qt::LeftButton, {}, onTitle);
   EXPECT_EQ(opened, "http://h/m?id=4&u=x");
-  QTest::qWait(50);
-  EXPECT_TRUE(popup.isNull());  // closed and deleted
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 10000));  // closed and deleted
 }
 
 TEST(NewsTickerTest, TitlesRunLeftAndAClickOpensTheLinkUnderTheMouse) {

@@ -66,7 +66,7 @@ TEST_F(WebCommandsTest, FetchWritesTheBodyOrTellsWhyNot) {
   const auto missing = cli("fetch " + server.base() + "/missing");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.output.find("HTTP 404"), std::string::npos) << missing.output;
-  EXPECT_EQ(cli("fetch " + server.base() + "/file --proxy nonsense").exitCode, 1);
+  EXPECT_EQ(cli("fetch " + server.base() + "/file --proxy nonsense").exitCode, 2);
 }
 
 TEST_F(WebCommandsTest, LoginPrintsTheReplyAndSavesNoPasswordInTheClear) {
@@ -96,13 +96,20 @@ TEST_F(WebCommandsTest, LoginPrintsTheReplyAndSavesNoPasswordInTheClear) {
   const auto refused = cli("login --web " + server.base() + "/ --user demo --password-file " + wrong +
                            " --config " + runIni);
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.output, "用户名或密码错误\n");
+  EXPECT_EQ(refused.output, "用户名或密码错误\nlogin: " + server.base() + "/ostrel/login.a2.php refused the login\n");
   const std::string empty = writeFile("empty.pw", "");
   const auto blank = cli("login --web " + server.base() + " --user demo --password-file " + empty + " --config " +
                          runIni);
   EXPECT_EQ(blank.exitCode, 1);
   EXPECT_EQ(blank.output, "用户名或密码不能为空\n");
   EXPECT_EQ(server.requests().size(), 2u);
+
+  // --data-dir: the run.ini of that data folder's client, which keeps it beside the folder.
+  fs::remove(runIni);
+  const auto byDataDir = cli("login --web " + server.base() + " --user demo --password-file " + good +
+                             " --data-dir " + (dir_ / "client").string() + " --save");
+  EXPECT_EQ(byDataDir.exitCode, 0) << byDataDir.output;
+  EXPECT_NE(readFile(runIni).find("SavePassWd=true"), std::string::npos);
 }
 
 }  // namespace

@@ -15,11 +15,25 @@
 namespace ostrel {
 namespace {
 
-// The first series collected by "R:<expression>;" over bars whose prices are the closes.
+// The time of the index-th five-minute bar as the market has them: 48 a day, closing at
+// 09:35 to 11:30 and 13:05 to 15:00 Beijing time, Monday to Friday from 6 January 2020.
+// Tens of thousands of bars span a few years, well inside the 32-bit bar time.
+std::int32_t fiveMinuteBarTime(std::size_t index) {
+  constexpr std::int64_t kFirstMonday = 1578240000;  // 2020-01-06 00:00 +08:00
+  constexpr std::size_t kBarsPerDay = 48, kBarsPerSession = 24;
+  const std::size_t day = index / kBarsPerDay, slot = index % kBarsPerDay;
+  const std::int64_t date = kFirstMonday + static_cast<std::int64_t>(day / 5 * 7 + day % 5) * 86400;
+  const std::int64_t minute = slot < kBarsPerSession ? 9 * 60 + 35 + static_cast<std::int64_t>(slot) * 5
+                                                     : 13 * 60 + 5 + static_cast<std::int64_t>(slot - kBarsPerSession) * 5;
+  return static_cast<std::int32_t>(date + minute * 60);
+}
+
+// The first series collected by "R:<expression>;" over five-minute bars whose prices are
+// the closes.
 std::vector<float> evaluate(const std::vector<float>& closes, const std::u16string& expression) {
   std::vector<KBar> bars(closes.size());
   for (std::size_t i = 0; i < closes.size(); ++i)
-    bars[i] = KBar{1000000000 + static_cast<std::int32_t>(i) * 86400, closes[i], closes[i], closes[i], closes[i], 1, 1};
+    bars[i] = KBar{fiveMinuteBarTime(i), closes[i], closes[i], closes[i], closes[i], 1, 1};
   FormulaEngine engine;
   auto instance = engine.create(nullptr);
   FormulaDefinition d;
@@ -28,6 +42,7 @@ std::vector<float> evaluate(const std::vector<float>& closes, const std::u16stri
   EXPECT_TRUE(instance->bind(d));
   FormulaData data;
   data.bars = &bars;
+  data.period = static_cast<int>(KPeriod::Min5);
   instance->setData(data, 0, static_cast<int>(bars.size()) - 1);
   EXPECT_TRUE(instance->compute());
   const auto& values = instance->lines().front().values;

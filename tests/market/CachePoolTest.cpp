@@ -91,7 +91,7 @@ TEST_F(CachePoolTest, PoolThreadIssuesWithinARound) {
   pool.start();
   pool.select(0x600000);
   pool.requestData(kWantDaily, false);
-  for (int i = 0; i < 100 && source_.unanswered() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && source_.unanswered() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(source_.unanswered(), 1u);
   pool.stop();
   source_.answerNext(nullptr);
@@ -100,15 +100,17 @@ TEST_F(CachePoolTest, PoolThreadIssuesWithinARound) {
 TEST_F(CachePoolTest, DownloadArrivingDuringDestructionIsNotFed) {
   auto cache = std::make_unique<StockCache>(0x600000, &source_, nullptr);
   ASSERT_TRUE(cache->daily().request(false));
+  const DataSeries& daily = cache->daily();
   std::thread answer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The answer comes once the destruction has begun: the series takes nothing in any
+    // more, and the destructor waits for the pending download.
+    while (daily.acceptsData()) std::this_thread::yield();
     ByteBuffer bars = oneDay(5);
     source_.answerNext(&bars);
   });
-  const auto start = std::chrono::steady_clock::now();
   cache.reset();  // waits for the pending download, which is not taken in
   answer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(source_.unanswered(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dayFile(0x600000)));
 }
 

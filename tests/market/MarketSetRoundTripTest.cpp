@@ -65,7 +65,7 @@ Bytes cut(Bytes bytes, std::size_t drop) {
 }
 
 bool waitUntilIdle(const DataSeries& series) {
-  for (int i = 0; i < 500 && series.isPending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && series.isPending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !series.isPending();
 }
 

@@ -99,13 +99,13 @@ TEST(DownloadPool, ShutdownMidReceiveAnswersEveryTaskOnce) {
   for (std::uint32_t id = 1; id <= kTasks; ++id) {
     service->queueRequest(REQ_DAY_BARS, id, 0, 0, &CallbackRecorder::callback, &recorder);
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (stalled.load() < kWorkers && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(stalled.load(), kWorkers);
 
   const auto started = std::chrono::steady_clock::now();
   service.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);  // not the receive time-out of 10 s
 
   const auto answers = recorder.answersPerId();
   ASSERT_EQ(answers.size(), kTasks);

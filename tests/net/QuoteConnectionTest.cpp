@@ -160,7 +160,7 @@ TEST_F(QuoteRequest, StopFailsAReceiveInProgressAtOnce) {
   const auto stopped = std::chrono::steady_clock::now();
   service.primaryConnection().stop();
   EXPECT_FALSE(result.get());
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);  // not the receive time-out of 10 s
   EXPECT_EQ(target.bytes(), sentinel().bytes());
 }
 

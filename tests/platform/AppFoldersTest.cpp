@@ -108,6 +108,13 @@ TEST_F(AppFoldersTest, DataRootAndRunIniFollowOneRule) {
   // An unknown program directory leaves the paths relative to the current directory.
   EXPECT_EQ(defaultDataRoot(""), "hqdata");
   EXPECT_EQ(runIniPath(""), "run.ini");
+
+  // Back from a data root to its client's run.ini, for each of those layouts.
+  for (const std::string& dir : {portable, installed, gone, std::string()})
+    EXPECT_EQ(runIniPathForDataRoot(defaultDataRoot(dir)), runIniPath(dir)) << dir;
+  EXPECT_EQ(runIniPathForDataRoot(xdgData + "/"), xdgIni);
+  // Any other data folder: run.ini beside it, as the demo lays out its client.
+  EXPECT_EQ(runIniPathForDataRoot(path("demo/client/")), path("demo/run.ini"));
 }
 
 TEST_F(AppFoldersTest, XdgVariablesCountOnlyWhenAbsolute) {

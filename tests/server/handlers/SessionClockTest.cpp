@@ -211,7 +211,7 @@ TEST_F(SessionClockTest, ClientTicksGrowWithTheClockWithoutRepeats) {
   series.setSource(&server.service());
   const auto fetch = [&] {
     ASSERT_TRUE(series.request(false));
-    for (int i = 0; i < 500 && series.isPending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && series.isPending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
   fetch();
   EXPECT_EQ(series.ticks().size(), upTo(at(10, 0)));

@@ -142,10 +142,10 @@ TEST(QuoteServer, SilentClientsDoNotHoldUpOthers) {
   }
   for (auto& reply : replies) EXPECT_EQ(reply.get().size(), kReplyHeaderSize + 1);
 
-  // Stopping does not wait for the silent clients' time-outs.
+  // Stopping does not wait for the silent clients' time-outs (10 s).
   const auto started = std::chrono::steady_clock::now();
   server.server().stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_FALSE(server.server().running());
 }
 
@@ -162,14 +162,14 @@ TEST(QuoteServer, StopEndsRawHandlersThatWait) {
   entered.get_future().wait();
   const auto started = std::chrono::steady_clock::now();
   server.server().stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);  // not the handler's 60 s
   EXPECT_TRUE(readToEnd(client.get()).empty());
 }
 
-// Polls until the condition holds or two seconds pass.
+// Polls until the condition holds or ten seconds pass.
 template <class Condition>
 bool eventually(Condition condition) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(10ms);
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@ TEST(FifoSlotsTest, WaitersEnterInArrivalOrder) {
   EXPECT_EQ(slots.waiting(), 0u);
 }
 
+// However the threads happen to be scheduled; how many overlap is the scheduler's choice.
 TEST(FifoSlotsTest, NeverMoreHoldersThanSlots) {
   FifoSlots slots(2);
   std::atomic<int> inside{0}, most{0};
@@ -55,7 +57,38 @@ TEST(FifoSlotsTest, NeverMoreHoldersThanSlots) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(most.load(), 2);
+  EXPECT_GE(most.load(), 1);
+  EXPECT_LE(most.load(), 2);
+  EXPECT_EQ(slots.waiting(), 0u);
+}
+
+// Two holders each wait, slot in hand, until both are in: that can only end when the two
+// slots are held at once. A third arrival then waits until one of them leaves.
+TEST(FifoSlotsTest, BothSlotsAreHeldAtOnceAndAThirdWaits) {
+  FifoSlots slots(2);
+  std::latch bothInside(2);
+  std::latch release(1);
+  std::vector<std::thread> holders;
+  for (int i = 0; i < 2; ++i) {
+    holders.emplace_back([&] {
+      const FifoSlots::Held turn(slots);
+      bothInside.arrive_and_wait();
+      release.wait();
+    });
+  }
+  bothInside.wait();
+  std::atomic<bool> thirdIn{false};
+  std::thread third([&] {
+    const FifoSlots::Held turn(slots);
+    thirdIn = true;
+  });
+  waitUntil([&] { return slots.waiting() == 1; });
+  EXPECT_FALSE(thirdIn);
+  release.count_down();
+  third.join();
+  for (auto& holder : holders) holder.join();
+  EXPECT_TRUE(thirdIn);
+  EXPECT_EQ(slots.waiting(), 0u);
 }
 
 }  // namespace

@@ -201,9 +201,10 @@ TEST_F(WebServerTest, AnswersBusyOverTheConnectionCap) {
   options.limits.threads = 1;
   options.limits.maxConnections = 2;
   ASSERT_TRUE(server.start(options));
-  // One connection served (silent, holding the only thread), one waiting for it.
+  // One connection served (silent, holding the only thread), one waiting for it. The
+  // server accepts connections in the order their handshakes completed, and each connect
+  // here returns only after its own, so these two are counted before the third.
   const int held[] = {connectRaw(server.port()), connectRaw(server.port())};
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int over = connectRaw(server.port());
   EXPECT_EQ(readAll(over).rfind("HTTP/1.1 503", 0), 0u);
   ::close(over);

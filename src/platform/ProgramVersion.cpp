@@ -1,0 +1,11 @@
+#include "platform/ProgramVersion.h"
+
+namespace ostrel {
+
+const char* buildCommit() { return OSTREL_BUILD_COMMIT; }
+
+std::string versionText(const std::string& programName) {
+  return programName + " " + std::to_string(kProgramVersion) + " (commit " + buildCommit() + ")";
+}
+
+}  // namespace ostrel
