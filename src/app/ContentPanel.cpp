@@ -28,6 +28,7 @@ ContentPanel::ContentPanel(MarketDataStore& store, KLineServices services, DataS
                            QWidget* parent)
     : QWidget(parent), store_(store), services_(std::move(services)), source_(source), frame_(frame), provider_(store) {
   services_.data = &provider_;
+  services_.labels = &labels_;
   wizardIndex_ = buildWizardIndex(&store_.codeList(), services_.library, store_.blocks().data().get());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +68,7 @@ QWidget* ContentPanel::createView(int page) {
   switch (page) {
     case kQuotePage: return new QuoteTableWidget(store_, frame_, stack_);
     case kIntradayPage: {
-      auto* intraday = new IntradayWindow(store_, source_, stack_);
+      auto* intraday = new IntradayWindow(store_, source_, &labels_, stack_);
       intraday->setObservesStore(false);
       // Commands the intraday charts do not know (the K-line chart's period, panes and
       // adjustment of menu 207) go to the frame.

@@ -76,6 +76,7 @@ class ContentPanel : public QWidget, public StoreObserver {
   void deliver(SeriesKind kind, StockId id);
 
   MarketDataStore& store_;
+  QuoteLabelSession labels_;  // shared by the charts of the pages
   KLineServices services_;
   DataSource* source_;
   FrameSink* frame_;

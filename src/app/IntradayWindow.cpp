@@ -10,13 +10,13 @@
 
 namespace ostrel {
 
-IntradayWindow::IntradayWindow(MarketDataStore& store, DataSource* source, QWidget* parent)
+IntradayWindow::IntradayWindow(MarketDataStore& store, DataSource* source, QuoteLabelSession* labels, QWidget* parent)
     : QWidget(parent), store_(store), data_(store, source, this) {
   setWindowTitle(QString::fromUtf8(defaults::kWindowTitle));
   resize(kWidth, kHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  charts_ = new IntradayWidget(IntradayServices{&data_, {}}, this);
+  charts_ = new IntradayWidget(IntradayServices{&data_, {}, labels}, this);
   layout->addWidget(charts_);
   charts_->setFocus();
   charts_->onChangeStock = [this](int delta) { delta < 0 ? previousStock() : nextStock(); };

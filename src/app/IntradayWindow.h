@@ -20,8 +20,9 @@ class IntradayWindow : public QWidget, public StoreObserver, public SeriesOwner 
   static constexpr int kHeight = 680;
   static constexpr std::uint32_t kStockChangeRequest = 25;  // daily bars, ticks, diagnosis
 
-  // source feeds the caches of the stocks other than the current one (null: none).
-  IntradayWindow(MarketDataStore& store, DataSource* source, QWidget* parent = nullptr);
+  // source feeds the caches of the stocks other than the current one (null: none); labels is
+  // the session's label colour (null: the charts keep their own).
+  IntradayWindow(MarketDataStore& store, DataSource* source, QuoteLabelSession* labels = nullptr, QWidget* parent = nullptr);
   ~IntradayWindow() override;
 
   IntradayWidget& charts() { return *charts_; }

@@ -64,9 +64,9 @@ void KLineWidget::syncSideColumn() {
   sideTabs_->setCurrentIndex(sideTabIndex(sideTabList_, model.sidePanel));
 
   const Rect& column = model.layout().sideColumn;
-  SidePanelSource* source = services_.data ? services_.data->sidePanelSource() : nullptr;
-  if (model.sidePanel == SidePanelKind::Sectors && source && !column.isEmpty())
-    sectorList_->showFor(model.stock(), sectorListRect(column, model.stock()), *source);
+  const SideSnapshot& side = model.side();
+  if (model.sidePanel == SidePanelKind::Sectors && side.read && !column.isEmpty())
+    sectorList_->showFor(model.stock(), sectorListRect(column, model.stock()), side.data.sectors);
   else
     sectorList_->hideList();
 }

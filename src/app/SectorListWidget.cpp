@@ -54,12 +54,11 @@ SectorListWidget::SectorListWidget(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { openRow(item); });
 }
 
-void SectorListWidget::showFor(StockId stock, Rect rect, SidePanelSource& source) {
+void SectorListWidget::showFor(StockId stock, Rect rect, const std::vector<SectorEntry>& entries) {
   const QRect place(rect.left, rect.top, std::max(rect.width(), 0), std::max(rect.height(), 0));
   if (geometry() != place) setGeometry(place);
   if (!isVisible()) show();
   if (listedStock_ == static_cast<std::int64_t>(stock)) return;
-  const std::vector<SectorEntry> entries = source.sectors();
   clear();
   listedStock_ = stock;
   for (const SectorEntry& entry : entries) {

@@ -18,9 +18,9 @@ class SectorListWidget : public QTreeWidget {
   explicit SectorListWidget(QWidget* parent = nullptr);
 
   void setFrameSink(FrameSink* frame) { frame_ = frame; }
-  // Shows the list at rect with the blocks of stock; the rows are rebuilt only when the
-  // stock differs from the one listed.
-  void showFor(StockId stock, Rect rect, SidePanelSource& source);
+  // Shows the list at rect with the blocks of stock; the rows are rebuilt from entries only
+  // when the stock differs from the one listed.
+  void showFor(StockId stock, Rect rect, const std::vector<SectorEntry>& entries);
   // Hides the list and forgets the stock, so that showing it again rebuilds the rows.
   void hideList();
   std::int64_t listedStock() const { return listedStock_; }

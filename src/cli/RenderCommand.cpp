@@ -131,8 +131,9 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
   QPainter painter(&image);
   QtCanvas canvas(painter);
   std::size_t minutes = 0;
+  QuoteLabelSession labels;  // one session for the charts of the window
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    IntradayView view(IntradayServices{&data, {}}, nullptr);
+    IntradayView view(IntradayServices{&data, {}, &labels}, nullptr);
     // One chart shows the side column; several show none, as the window has them.
     const int side = options.side != 0 ? options.side : cells.size() == 1 ? static_cast<int>(SidePanelKind::Ticks)
                                                                            : static_cast<int>(SidePanelKind::None);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "market/MarketTime.h"
+#include "market/TickSide.h"
 
 namespace ostrel {
 namespace {
@@ -109,7 +110,7 @@ BigTradeSeries buildBigTradeSeries(const std::vector<TickRecord>& ticks) {
         if (!t.traded()) return;
         bool big = tick.amount - previous.amount >= kBigTradeThousands || t.volume >= kBigTradeLots;
         if (!big) return;
-        bool buy = tick.last > previous.last || (tick.last == previous.last && tick.last > previous.askPrice);
+        const bool buy = classifyTick(previous, tick, UnchangedPriceRule::AboveFormerAsk) == TickSide::Buy;
         (buy ? pair.buy : pair.sell) += t.volume;
       });
   if (pair.buy > 0) series.push_back(pair);

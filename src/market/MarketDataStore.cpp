@@ -218,6 +218,14 @@ StockCache* MarketDataStore::viewCopy(int period) {
   return viewCopy_.get();
 }
 
+bool MarketDataStore::readViewCopy(int period, const std::function<void(StockCache&)>& read) {
+  std::lock_guard lock(mutex_);
+  StockCache* copy = viewCopy(period);
+  if (copy == nullptr) return false;
+  read(*copy);
+  return true;
+}
+
 bool MarketDataStore::refreshViewCopy(SeriesKind kind) {
   std::lock_guard lock(mutex_);
   if (!viewCopy_ || current_ == nullptr) return false;

@@ -4,6 +4,7 @@
 // history, and the view copy the views read. It routes downloads into the right series
 // and tells the views when data of the current stock arrived.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -84,6 +85,10 @@ class MarketDataStore : public SeriesOwner, public SyncOperations {
   void requestData(std::uint32_t flags, bool earlier);
   // The views' copy of the current stock for a chart period; null without a current stock.
   StockCache* viewCopy(int period);
+  // Runs read over the view copy (made for period when there is none) while holding the
+  // store's lock, so that what it reads belongs to one stock and one refresh; false without
+  // a current stock.
+  bool readViewCopy(int period, const std::function<void(StockCache&)>& read);
   // Takes newly arrived data of a kind into the view copy (ticks, daily, F10, five-minute).
   bool refreshViewCopy(SeriesKind kind);
 

@@ -42,7 +42,7 @@ class FramePagesTest : public ClientTest {
   MainFrame& frame() { return *window_; }
   ContentPanel& content() { return window_->content(); }
   int page() { return content().currentPage(); }
-  KPeriod period() { return content().chart().view().model().period(); }
+  KPeriod period() { return content().chart().view().model().period; }
   // The first item of a tree that opens something (headings open nothing).
   static QTreeWidgetItem* firstOpening(QTreeWidget& tree) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {

@@ -1,6 +1,7 @@
 // Every page of the main frame repaints true: after page switches, stock changes and
 // resizes (some while the page was hidden), the pixels the window system shows of the
-// page equal a fresh paint of the page's state through the raster canvas.
+// page equal a fresh paint of the page's state through the raster canvas, and two paints
+// of one state draw the same.
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "app/KLineWidget.h"
 #include "app/QuoteTableWidget.h"
 #include "app/SectorListWidget.h"
+#include "gfx/RecordingCanvas.h"
 #include "qt/QtCanvas.h"
 
 namespace ostrel {
@@ -69,6 +71,12 @@ class FrameRepaintTest : public ClientTest {
   }
   std::string differenceOnce(const std::string& step) {
     Drawn d = drawn();
+    {
+      RecordingCanvas first, second;
+      d.paint(first);
+      d.paint(second);
+      if (first.describe() != second.describe()) return step + ": two paints of one state differ";
+    }
     d.widget->update();
     QTest::qWait(50);
     QApplication::processEvents();

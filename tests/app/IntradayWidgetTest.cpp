@@ -1,6 +1,7 @@
 // The intraday charts through the raster canvas and in their widget: the pixels of one
 // paint, and the widget's own pixels, read back from the window system after stock
-// changes, sub-chart switches, layouts and resizes, against a fresh paint of the state.
+// changes, sub-chart switches, layouts and resizes, against a fresh paint of the state;
+// two paints of one state draw the same and read no data.
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/IntradayWidget.h"
+#include "gfx/RecordingCanvas.h"
 #include "market/MarketTime.h"
 #include "qt/QtCanvas.h"
 #include "support/QtTestApp.h"
@@ -20,10 +22,12 @@ namespace {
 constexpr QRgb kUntouched = 0xFFFF00FF;  // a colour no chart element uses
 const std::int64_t kDay = marketMidnight(2012, 5, 24);
 
-// Two stocks with a morning of ticks each, the second rising, the first falling.
+// Two stocks with a morning of ticks each, the second rising, the first falling; counts the
+// days it hands out.
 class TwoStocks : public IntradayDataProvider {
  public:
   IntradayDay day(StockId id) override {
+    ++reads;
     IntradayDay day;
     day.id = id;
     const bool second = id == kSecond;
@@ -46,6 +50,7 @@ class TwoStocks : public IntradayDataProvider {
     return day;
   }
   void refresh(StockId, SeriesKind) override {}
+  int reads = 0;
   static constexpr StockId kFirst = makeStockId(Market::SH, 0x600000);
   static constexpr StockId kSecond = makeStockId(Market::SH, 0x600004);
 };
@@ -114,6 +119,12 @@ class IntradayRepaint : public ::testing::Test {
     return image;
   }
   std::string difference(const std::string& step) {
+    const int reads = data_.reads;
+    RecordingCanvas first, second;
+    widget_->paintCharts(first);
+    widget_->paintCharts(second);
+    if (first.describe() != second.describe()) return step + ": two paints of one state differ";
+    if (data_.reads != reads) return step + ": a paint read the data";
     QImage a = shown(), b = fresh();
     if (a.size() != b.size())
       return step + ": window " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + ", fresh " +

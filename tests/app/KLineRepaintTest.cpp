@@ -1,13 +1,15 @@
 // The K-line page's own pixels, read back from the window system, against a fresh paint
 // of the same state after every step a user takes: stock changes, zooms, period switches,
 // the cursor on and off, Esc, resizes and a quote server that went away. A paint that
-// leaves any pixel of an earlier paint behind shows up as a difference.
+// leaves any pixel of an earlier paint behind shows up as a difference, and so does one
+// that does not repeat itself or changes the state it paints.
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
 
 #include "ClientTest.h"
 #include "app/KLineWidget.h"
+#include "gfx/RecordingCanvas.h"
 #include "qt/QtCanvas.h"
 
 namespace ostrel {
@@ -48,8 +50,21 @@ class KLineRepaintTest : public ClientTest {
     chart().view().paint(canvas);
     return image;
   }
+  // Two paints of one state draw the same and leave the model as it was; an empty text
+  // when they do.
+  std::string impurity(const char* step) {
+    const std::vector<TickRow> ticks = model().side().tickRows;
+    const VisibleRange range = model().range;
+    RecordingCanvas first, second;
+    chart().view().paint(first);
+    chart().view().paint(second);
+    if (first.describe() != second.describe()) return std::string(step) + ": two paints of one state differ";
+    if (model().side().tickRows != ticks || model().range != range) return std::string(step) + ": a paint changed the model";
+    return {};
+  }
   // The first pixel where the window differs from a fresh paint, or an empty text.
   std::string difference(const char* step) {
+    if (std::string found = impurity(step); !found.empty()) return found;
     QImage a = shown(), b = fresh();
     if (a.size() != b.size())
       return std::string(step) + ": window " + std::to_string(a.width()) + "x" + std::to_string(a.height()) +

@@ -61,19 +61,19 @@ void drawIndexNotice(Canvas& canvas, Rect plot) {
 }
 
 // The grid over the plot in units of 10 000 yuan; false when the range is empty.
-bool gridInTenThousands(Canvas& canvas, Plot& plot, double min, double max) {
+bool gridInTenThousands(Canvas& canvas, Plot& plot, double min, double max, Color label) {
   plot.min = min;
   plot.max = max;
-  return drawValueGrid(canvas, plot.area, 0, 0, min / kTenThousand, max / kTenThousand, 2);
+  return drawValueGrid(canvas, plot.area, 0, 0, min / kTenThousand, max / kTenThousand, 2, label);
 }
 
 // 资金分析: total inflow and outflow.
-void drawCapital(Canvas& canvas, Rect area, const CapitalSeries& s, int titleRight) {
+void drawCapital(Canvas& canvas, Rect area, const CapitalSeries& s, int titleRight, Color label) {
   const ChartPalette& palette = chartPalette();
   const CapitalRecord& last = s.back();
   double m = std::max(last[kTotalIn] > 0 ? static_cast<double>(last[kTotalIn]) : 0.0, static_cast<double>(last[kTotalOut]));
   Plot plot{area};
-  if (!gridInTenThousands(canvas, plot, 0, m)) return;
+  if (!gridInTenThousands(canvas, plot, 0, m, label)) return;
   int x = titleRight + kTextGap, y = area.top - kSeparatorOffset - 1 + kTitleOffset.y;
   x = drawTextRun(canvas, x, y, "流入:" + format("%.0f", last[kTotalIn] / kTenThousand), palette.rise);
   drawTextRun(canvas, x, y, "流出:" + format("%.0f", last[kTotalOut] / kTenThousand), palette.fallText);
@@ -93,13 +93,13 @@ std::pair<double, double> extremes(const CapitalSeries& s, std::initializer_list
 }
 
 // 进场资金 and 离场资金: the three classes of inflow (offset 0) or outflow (offset 1).
-void drawClassFlows(Canvas& canvas, Rect area, const CapitalSeries& s, int offset, int titleRight) {
+void drawClassFlows(Canvas& canvas, Rect area, const CapitalSeries& s, int offset, int titleRight, Color label) {
   const CapitalRecord& last = s.back();
   const int fields[3] = {kLargeIn + offset, kMediumIn + offset, kSmallIn + offset};
   double m = std::max({0.0, static_cast<double>(last[fields[0]]), static_cast<double>(last[fields[1]]),
                        static_cast<double>(last[fields[2]])});
   Plot plot{area};
-  if (!gridInTenThousands(canvas, plot, 0, m)) return;
+  if (!gridInTenThousands(canvas, plot, 0, m, label)) return;
   const char* names[3] = {"主力:", "大户:", "散户:"};
   const Color colours[3] = {kMainLine, kBigHolderLine, kRetailLine};
   int x = titleRight + kTextGap, y = area.top - kSeparatorOffset - 1 + kTitleOffset.y;
@@ -107,11 +107,11 @@ void drawClassFlows(Canvas& canvas, Rect area, const CapitalSeries& s, int offse
   for (int k = 0; k < 3; ++k) drawSeries(canvas, plot, s, fields[k], colours[k]);
 }
 
-void drawMainVsRetail(Canvas& canvas, Rect area, const CapitalSeries& s, int titleRight) {
+void drawMainVsRetail(Canvas& canvas, Rect area, const CapitalSeries& s, int titleRight, Color label) {
   const CapitalRecord& last = s.back();
   auto [lo, hi] = extremes(s, {kLargeNet, kMediumNet, kSmallNet});
   Plot plot{area};
-  if (!gridInTenThousands(canvas, plot, lo, hi)) return;
+  if (!gridInTenThousands(canvas, plot, lo, hi, label)) return;
   const char* patterns[3] = {"主力:%.0f", "大户:%.0f", "散户:%.0f"};
   const int fields[3] = {kLargeNet, kMediumNet, kSmallNet};
   const Color colours[3] = {kMainLine, kBigHolderLine, kRetailLine};
@@ -120,11 +120,11 @@ void drawMainVsRetail(Canvas& canvas, Rect area, const CapitalSeries& s, int tit
   for (int k = 0; k < 3; ++k) x = drawTextRun(canvas, x, y, format(patterns[k], last[fields[k]] / kTenThousand), colours[k]) + kTextGap;
 }
 
-void drawBigTrades(Canvas& canvas, Rect area, const BigTradeSeries& s) {
+void drawBigTrades(Canvas& canvas, Rect area, const BigTradeSeries& s, Color label) {
   const ChartPalette& palette = chartPalette();
   double t = 1e-8;
   for (const BigTradeMinute& m : s) t = std::max({t, static_cast<double>(m.buy), static_cast<double>(m.sell)});
-  if (!drawValueGrid(canvas, area, 0, 0, -kBigTradeMargin * t, kBigTradeMargin * t, 0)) return;
+  if (!drawValueGrid(canvas, area, 0, 0, -kBigTradeMargin * t, kBigTradeMargin * t, 0, label)) return;
   const int h = area.height();
   const int y0 = area.top + static_cast<int>(t * h / (2 * t));
   canvas.drawLine({area.left, y0}, {area.right - 1, y0}, Pen{{255, 255, 255}});
@@ -141,8 +141,8 @@ void drawBigTrades(Canvas& canvas, Rect area, const BigTradeSeries& s) {
   }
 }
 
-void drawTradeHeat(Canvas& canvas, Rect area, const TradeCountSeries& counts) {
-  if (!drawValueGrid(canvas, area, 0, 0, 0, kHeatMax, 2)) return;
+void drawTradeHeat(Canvas& canvas, Rect area, const TradeCountSeries& counts, Color label) {
+  if (!drawValueGrid(canvas, area, 0, 0, 0, kHeatMax, 2, label)) return;
   Plot plot{area, 0, kHeatMax};
   std::vector<Point> points;
   points.reserve(counts.size());
@@ -165,7 +165,18 @@ const char* titleOf(int id) {
 
 constexpr int kMinimumCapitalRecords = 3;
 
+bool isCapitalSubChart(int id) { return id >= 3 && (id <= 9 || id == 11); }
+
 }  // namespace
+
+CapitalFlowSeries capitalFlowSeries(int id, const std::vector<TickRecord>& ticks) {
+  CapitalFlowSeries series;
+  if (!isCapitalSubChart(id)) return series;
+  if (id == 9) series.bigTrades = buildBigTradeSeries(ticks);
+  else if (id == 11) series.tradeCounts = buildTradeCountSeries(ticks);
+  else series.capital = buildCapitalSeries(ticks);
+  return series;
+}
 
 Rect drawSubChartFrame(Canvas& canvas, Rect area, const char* title) {
   const ChartPalette& palette = chartPalette();
@@ -177,11 +188,10 @@ Rect drawSubChartFrame(Canvas& canvas, Rect area, const char* title) {
   return {area.left, separator + 1, area.right, area.bottom};
 }
 
-bool drawCapitalSubChart(Canvas& canvas, int id, Rect area, const std::vector<TickRecord>& ticks, bool index) {
-  if (id < 3 || (id > 9 && id != 11)) return false;
+bool drawCapitalSubChart(Canvas& canvas, int id, Rect area, const CapitalFlowSeries& series, bool index, Color label) {
+  if (!isCapitalSubChart(id)) return false;
   std::string title = titleOf(id);
-  CapitalSeries capital;
-  if (id != 9 && id != 11) capital = buildCapitalSeries(ticks);
+  const CapitalSeries& capital = series.capital;
   if (id == 4) title = format("资金净流 %.0f 万", capital.empty() ? 0.0 : capital.back()[kTotalNet] / kTenThousand);
   Rect plot = drawSubChartFrame(canvas, area, title.c_str());
   const int titleRight = area.left + kTitleOffset.x + canvas.measureText(title, kChartFont).width;
@@ -191,37 +201,36 @@ bool drawCapitalSubChart(Canvas& canvas, int id, Rect area, const std::vector<Ti
     return true;
   }
   if (id == 11) {
-    TradeCountSeries counts = buildTradeCountSeries(ticks);
-    if (!counts.empty()) drawTradeHeat(canvas, plot, counts);
+    if (!series.tradeCounts.empty()) drawTradeHeat(canvas, plot, series.tradeCounts, label);
     return true;
   }
   if (id == 9) {
-    BigTradeSeries big = buildBigTradeSeries(ticks);
-    if (static_cast<int>(big.size()) >= kMinimumCapitalRecords) drawBigTrades(canvas, plot, big);
+    const BigTradeSeries& big = series.bigTrades;
+    if (static_cast<int>(big.size()) >= kMinimumCapitalRecords) drawBigTrades(canvas, plot, big, label);
     return true;
   }
   if (static_cast<int>(capital.size()) < kMinimumCapitalRecords) return true;
   switch (id) {
-    case 3: drawCapital(canvas, plot, capital, titleRight); break;
+    case 3: drawCapital(canvas, plot, capital, titleRight, label); break;
     case 4: {
       auto [lo, hi] = extremes(capital, {kTotalNet});
       Plot p{plot};
-      if (gridInTenThousands(canvas, p, lo, hi)) drawSeries(canvas, p, capital, kTotalNet, chartPalette().rise);
+      if (gridInTenThousands(canvas, p, lo, hi, label)) drawSeries(canvas, p, capital, kTotalNet, chartPalette().rise);
       break;
     }
-    case 5: drawClassFlows(canvas, plot, capital, 0, titleRight); break;
-    case 6: drawClassFlows(canvas, plot, capital, 1, titleRight); break;
+    case 5: drawClassFlows(canvas, plot, capital, 0, titleRight, label); break;
+    case 6: drawClassFlows(canvas, plot, capital, 1, titleRight, label); break;
     case 7: {
       auto [lo, hi] = extremes(capital, {kLargeNet});
       Plot p{plot};
-      if (gridInTenThousands(canvas, p, lo, hi)) {
+      if (gridInTenThousands(canvas, p, lo, hi, label)) {
         drawSeries(canvas, p, capital, kLargeNet, chartPalette().rise);
         canvas.drawText(Point{area.left + kMainForceValueX, area.top + kTitleOffset.y},
                         format("%.0f 万", capital.back()[kLargeNet] / kTenThousand), kChartFont, chartPalette().text);
       }
       break;
     }
-    case 8: drawMainVsRetail(canvas, plot, capital, titleRight); break;
+    case 8: drawMainVsRetail(canvas, plot, capital, titleRight, label); break;
   }
   return true;
 }

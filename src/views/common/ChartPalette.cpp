@@ -2,8 +2,8 @@
 
 namespace ostrel {
 
-ChartPalette& chartPalette() {
-  static ChartPalette palette;
+const ChartPalette& chartPalette() {
+  static const ChartPalette palette;
   return palette;
 }
 

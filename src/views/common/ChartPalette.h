@@ -13,6 +13,7 @@ struct ChartPalette {
   Color fall{0, 255, 255};         // falling candles, some info-box values
   Color text{230, 230, 230};       // titles, value labels, label-box texts
   Color label{255, 255, 255};      // grid value labels, info-box captions
+  Color quoteLabel{230, 230, 230}; // the stock quote panel's labels, and every label after it (LabelColours)
   Color axisText{128, 128, 128};   // time-axis labels
   Color crossHair{255, 255, 255};  // cross-hair lines (XOR)
   Color rubberBand{255, 255, 0};   // zoom rectangle (XOR)
@@ -20,8 +21,7 @@ struct ChartPalette {
   Color level{255, 255, 255};      // candles whose open equals their close
 };
 
-// The palette every chart draws with. Only the label entry ever changes: the stock quote
-// panel sets it to a softer white when it draws, and it stays so for the whole process.
-ChartPalette& chartPalette();
+// The palette every chart draws with.
+const ChartPalette& chartPalette();
 
 }  // namespace ostrel

@@ -85,7 +85,7 @@ ValueGridLayout valueGridLayout(Rect area, int topStrip, int bottomStrip, double
 }
 
 bool drawValueGrid(Canvas& canvas, Rect area, int topStrip, int bottomStrip, double lower, double upper,
-                   int decimals) {
+                   int decimals, Color label) {
   ValueGridLayout layout = valueGridLayout(area, topStrip, bottomStrip, lower, upper, decimals);
   if (!layout.framed) return false;
   const ChartPalette& palette = chartPalette();
@@ -100,7 +100,7 @@ bool drawValueGrid(Canvas& canvas, Rect area, int topStrip, int bottomStrip, dou
     int labelRight = area.left - kLabelGap;
     int labelTop = line.y - kLabelRaise;
     Rect box{labelRight - kLabelBoxWidth, labelTop, labelRight, labelTop + kChartFont.height};
-    canvas.drawText(box, text, kChartFont, palette.label, {HAlign::Right, VAlign::Top});
+    canvas.drawText(box, text, kChartFont, label, {HAlign::Right, VAlign::Top});
   }
   return layout.complete;
 }

@@ -26,9 +26,10 @@ struct ValueGridLayout {
 
 ValueGridLayout valueGridLayout(Rect area, int topStrip, int bottomStrip, double lower, double upper, int decimals);
 
-// Draws the grid; false when no value lines could be laid out (nothing drawn, or only the
-// frame for an empty range), so that callers can skip what depends on the scale.
+// Draws the grid with its labels in label; false when no value lines could be laid out
+// (nothing drawn, or only the frame for an empty range), so that callers can skip what
+// depends on the scale.
 bool drawValueGrid(Canvas& canvas, Rect area, int topStrip, int bottomStrip, double lower, double upper,
-                   int decimals);
+                   int decimals, Color label);
 
 }  // namespace ostrel

@@ -41,7 +41,7 @@ std::int64_t IntradayController::now() const { return services_.clock ? services
 
 void IntradayController::changed() {
   model_.now = now();
-  model_.update();
+  model_.update(labels().nextPaint(model_.showsStockQuote()));
   if (host_) host_->requestRepaint();
 }
 

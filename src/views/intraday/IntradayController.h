@@ -43,6 +43,7 @@ class IntradayHost {
 struct IntradayServices {
   IntradayDataProvider* data = nullptr;
   std::function<std::int64_t()> clock;  // the service clock; empty: serviceNow
+  QuoteLabelSession* labels = nullptr;  // the session's label colour; null: the chart keeps its own
 };
 
 class IntradayController {
@@ -72,10 +73,12 @@ class IntradayController {
   void pageList(int direction);
   void clearCursors();
   std::int64_t now() const;
+  QuoteLabelSession& labels() { return services_.labels ? *services_.labels : ownLabels_; }
 
   IntradayModel& model_;
   IntradayServices services_;
   IntradayHost* host_;
+  QuoteLabelSession ownLabels_;
 };
 
 }  // namespace ostrel

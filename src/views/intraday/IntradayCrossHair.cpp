@@ -50,7 +50,7 @@ void drawIntradayInfoBox(Canvas& canvas, const IntradayModel& model) {
   Color colours[kInfoRows];
   std::tm tm = marketTime(m.time);
   std::snprintf(text[0], 32, "%02d:%02d", tm.tm_hour, tm.tm_min);
-  colours[0] = palette.label;
+  colours[0] = model.labels().fromQuote;
   std::snprintf(text[1], 32, "%.2f", price);
   colours[1] = against(price, close);
   std::snprintf(text[2], 32, "%.2f", static_cast<double>(m.average));

@@ -102,15 +102,15 @@ void drawIntradayList(Canvas& canvas, const IntradayModel& model) {
       char text[32];
       if (mode == IntradayMode::Ticks) {
         const TickRecord& t = day.ticks[row];
-        const float volume = row == 0 ? t.volume : t.volume - day.ticks[row - 1].volume;
+        const TickTrade& trade = model.tickTrades()[row];
+        const float volume = trade.volume;
         canvas.drawText(Point{column.left + kCellInset, y}, clock(t.time, true), kListRowFont, palette.text);
         std::snprintf(text, sizeof text, "%.2f", static_cast<double>(t.last));
         rightAt(canvas, priceRight, y, text, priceColour(t.last, close));
         Color volumeColour = day.index ? kIndexVolume : volume >= kBigTickLots ? kBigVolume : kSmallVolume;
         rightAt(canvas, volumeRight, y, formatQuantity(volume), volumeColour);
-        if (!day.index && row > 0 && volume != 0) {
-          const TickRecord& previous = day.ticks[row - 1];
-          bool buy = t.last > previous.last || (t.last == previous.last && t.bidPrice >= t.last);
+        if (trade.side) {
+          const bool buy = *trade.side == TickSide::Buy;
           rightAt(canvas, markRight, y, buy ? "B" : "S", buy ? palette.rise : palette.fallText);
         }
       } else if (mode == IntradayMode::Minutes) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "market/CapitalFlow.h"
+#include "market/MarketTime.h"
 #include "market/QuoteObject.h"
 
 namespace ostrel {
@@ -16,6 +17,54 @@ constexpr int kIndexChangeMinutes = 5;
 constexpr int kAuctionSteps = 15;
 constexpr int kFirstHitMargin = 100;  // axis seconds before the first and after the last minute
 constexpr int kListColumnTop = 22;
+constexpr int kVolumeRatioDays = 5;
+constexpr int kMinutesPerDay = 242;
+
+// What the side column shows of the day: the chart's own copy, so that the column and the
+// chart always show the same data. The day carries no sectors and no diagnosis.
+SideData sideDataOf(const IntradayDay& day) {
+  SideData data;
+  QuoteObject& q = data.quote;
+  q.info.id = day.id;
+  q.info.marketLetters = marketLetters(day.id);
+  q.info.index = day.index;
+  q.info.code = codeText(day.id);
+  q.info.name = day.name;
+  q.hasSnapshot = day.hasQuote && !day.ticks.empty();
+  if (q.hasSnapshot) q.snapshot = day.quote;
+  q.finance = day.finance;
+  data.ticks = day.ticks;
+  data.tickPreviousClose = day.quote.previousClose;
+  data.minutes = day.minutes;
+  data.volumeRatio = volumeRatio(day.quote, day.dailyBars, kVolumeRatioDays);
+  return data;
+}
+
+// Average volume per minute of the last five trading days before today; 0 when unknown.
+double volumeRatioBase(const IntradayDay& day, std::int64_t now) {
+  const int today = dateKey(day.hasQuote && day.quote.time > 0 ? day.quote.time : now);
+  double sum = 0;
+  int count = 0;
+  for (auto it = day.dailyBars.rbegin(); it != day.dailyBars.rend() && count < kVolumeRatioDays; ++it) {
+    if (dateKey(it->time) >= today) continue;
+    sum += it->volume;
+    ++count;
+  }
+  return count > 0 ? sum / count / kMinutesPerDay : 0;
+}
+
+// 量比 of every minute: the day's volume so far per minute against the base.
+std::vector<double> volumeRatios(const IntradayDay& day, std::int64_t now) {
+  const double base = volumeRatioBase(day, now);
+  std::vector<double> ratios;
+  if (base <= 0) return ratios;
+  ratios.reserve(day.minutes.size());
+  for (const MinuteRecord& m : day.minutes) {
+    int minutes = auctionMinuteSlot(m.time) + 1;
+    ratios.push_back(minutes > 0 ? m.volume / minutes / base : 0);
+  }
+  return ratios;
+}
 
 }  // namespace
 
@@ -27,21 +76,77 @@ std::vector<BigTradeRow> bigTradeRows(const std::vector<TickRecord>& ticks) {
     float volume = tick.volume - previous.volume;
     float thousands = tick.amount - previous.amount;
     if (volume <= 0 || (thousands < kBigTradeThousands && volume < kBigTradeLots)) continue;
-    bool buy = tick.last > previous.last || (tick.last == previous.last && tick.last > previous.askPrice);
+    const bool buy = classifyTick(previous, tick, UnchangedPriceRule::AboveFormerAsk) == TickSide::Buy;
     rows.push_back({tick.time, tick.last, volume, thousands * 1000.0f, buy});
   }
   return rows;
 }
 
-void IntradayModel::update() {
+std::vector<TickTrade> tickTrades(const std::vector<TickRecord>& ticks, bool index) {
+  std::vector<TickTrade> rows;
+  rows.reserve(ticks.size());
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    TickTrade row{i == 0 ? ticks[i].volume : ticks[i].volume - ticks[i - 1].volume, {}};
+    if (!index && i > 0 && row.volume != 0) row.side = classifyTick(ticks[i - 1], ticks[i], UnchangedPriceRule::OwnBidAtPrice);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void IntradayModel::setDay(IntradayDay day) {
+  day_ = std::move(day);
+  ++dayRevision_;
+  setSideData(side_, sideDataOf(day_));
+}
+
+void IntradayModel::update(LabelColours labels) {
+  labels_ = labels;
   layout_ = layoutIntraday(cell_, sideShown(), subChart);
   computeRange();
   computePaths();
   computeAuction();
-  bigTrades_ = mode == IntradayMode::BigOrders ? bigTradeRows(day_.ticks) : std::vector<BigTradeRow>{};
+  computeDayRows();
+  computeSubSeries();
   if (cursorMinute >= static_cast<int>(day_.minutes.size())) cursorMinute = -1;
   if (mode != IntradayMode::Chart && pageStart == -1)
     pageStart = std::max(0, listCount() - listGrid().pageSize());
+  updateSide();
+}
+
+// The list pages' rows of the mode, built again only for a new day or mode.
+void IntradayModel::computeDayRows() {
+  if (rowsRevision_ == dayRevision_ && rowsMode_ == mode) return;
+  rowsRevision_ = dayRevision_;
+  rowsMode_ = mode;
+  bigTrades_ = mode == IntradayMode::BigOrders ? bigTradeRows(day_.ticks) : std::vector<BigTradeRow>{};
+  tickTrades_ = mode == IntradayMode::Ticks ? ostrel::tickTrades(day_.ticks, day_.index) : std::vector<TickTrade>{};
+}
+
+// The sub-chart's series; the tick-based ones are built again only for a new day or
+// sub-chart, 量比 at every update because its base follows the clock.
+void IntradayModel::computeSubSeries() {
+  const bool shown = mode == IntradayMode::Chart && !layout_.sub.isEmpty();
+  subSeries_.volumeRatios = shown && subChart == kSubVolumeRatio ? volumeRatios(day_, now) : std::vector<double>{};
+  if (seriesRevision_ == dayRevision_ && seriesSubChart_ == (shown ? subChart : -1)) return;
+  seriesRevision_ = dayRevision_;
+  seriesSubChart_ = shown ? subChart : -1;
+  subSeries_.bidAsk = shown && subChart == kSubBuySellForce ? buildBidAskSeries(day_.ticks) : std::vector<BidAskMinute>{};
+  subSeries_.capital = shown ? capitalFlowSeries(subChart, day_.ticks) : CapitalFlowSeries{};
+}
+
+void IntradayModel::updateSide() {
+  side_.kind = sideKind;
+  side_.labels = labels_;
+  side_.listStart = pageStart;
+  side_.priceArea = layout_.price;
+  side_.dayHigh = range_.high;
+  side_.dayLow = range_.low;
+}
+
+// Asked before update(), so it lays the cell out itself.
+bool IntradayModel::showsStockQuote() const {
+  return sideShown() && !layoutIntraday(cell_, true, subChart).side.isEmpty() &&
+         ostrel::showsStockQuote(sideKind, side_.data.quote.info.id);
 }
 
 bool IntradayModel::isSpecialTreatment() const { return ostrel::isSpecialTreatment(day_.name); }

@@ -5,7 +5,6 @@
 #include "views/common/ChartFonts.h"
 #include "views/common/ChartPalette.h"
 #include "views/intraday/IntradayRenderers.h"
-#include "views/intraday/IntradaySideSource.h"
 
 namespace ostrel {
 namespace {
@@ -18,7 +17,6 @@ constexpr const char* kTimeLabels[] = {"09:30", "10:30", "11:30", "14:00"};
 }  // namespace
 
 void paintIntraday(Canvas& canvas, const IntradayModel& model) {
-  if (model.freeze) return;
   const ChartPalette& palette = chartPalette();
   CanvasStateSaver saver(canvas);
   canvas.clipTo(model.cell());
@@ -75,21 +73,15 @@ void drawIntradaySubChart(Canvas& canvas, const IntradayModel& model) {
   switch (model.subChart) {
     case kSubVolumeRatio: drawVolumeRatioChart(canvas, model, area); break;
     case kSubBuySellForce: drawBuySellForceChart(canvas, model, area); break;
-    default: drawCapitalSubChart(canvas, model.subChart, area, model.day().ticks, model.day().index); break;
+    default:
+      drawCapitalSubChart(canvas, model.subChart, area, model.subSeries().capital, model.day().index,
+                          model.labels().beforeQuote);
+      break;
   }
 }
 
 void drawIntradaySideColumn(Canvas& canvas, const IntradayModel& model) {
-  const Rect& side = model.layout().side;
-  if (side.isEmpty()) return;
-  IntradaySideSource source(model.day());
-  const SidePanelKind kind = model.sideKind;
-  SideChart chart;
-  chart.priceArea = model.layout().price;
-  chart.dayHigh = model.range().high;
-  chart.dayLow = model.range().low;
-  chart.listStart = model.pageStart;
-  drawSidePanel(canvas, side, kind, source, chart);
+  drawSidePanel(canvas, model.layout().side, model.side());
 }
 
 }  // namespace ostrel

@@ -33,6 +33,7 @@ void drawIntradayGrid(Canvas& canvas, const IntradayModel& model) {
   const Rect& price = l.price;
   const Rect& volume = l.volume;
   const PriceRange& range = model.range();
+  const Color label = model.labels().beforeQuote;
   if (!l.auction.isEmpty()) {
     canvas.fillRect(Rect{l.auction.left, price.top, l.auction.right, price.bottom}.inset(1, 1), kAuctionFill);
     canvas.fillRect(Rect{l.auction.left, volume.top, l.auction.right, volume.bottom}.inset(1, 1), kAuctionFill);
@@ -62,7 +63,7 @@ void drawIntradayGrid(Canvas& canvas, const IntradayModel& model) {
   for (int k = 0; k <= rows; ++k) {
     double value = range.low + (range.high - range.low) * k / rows;
     int y = price.top + (rows - k) * price.height() / rows;
-    Color colour = value > range.close + kTiny ? palette.rise : value < range.close - kTiny ? palette.fallText : palette.label;
+    Color colour = value > range.close + kTiny ? palette.rise : value < range.close - kTiny ? palette.fallText : label;
     if (value < 0 && value > -kHalfTick) value = 0;
     std::snprintf(text, sizeof text, "%.2f", value);
     leftLabel(canvas, price.left, y, text, colour);
@@ -73,7 +74,7 @@ void drawIntradayGrid(Canvas& canvas, const IntradayModel& model) {
   for (int k = 1; k < volumeRows; ++k) {
     int y = volume.bottom - k * volume.height() / volumeRows;
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(model.volumeMax()) * k / volumeRows);
-    leftLabel(canvas, volume.left, y, text, palette.label);
+    leftLabel(canvas, volume.left, y, text, label);
   }
 }
 

@@ -3,26 +3,16 @@
 #include "views/common/ChartSettings.h"
 
 namespace ostrel {
+namespace {
 
-StockCache* IntradayStoreData::cacheOf(StockId id) {
-  if (id == store_.currentId()) return store_.viewCopy(static_cast<int>(ChartSettings::instance()->period()));
-  auto it = others_.find(id);
-  return it == others_.end() ? nullptr : it->second.get();
-}
-
-IntradayDay IntradayStoreData::day(StockId id) {
-  IntradayDay day;
-  day.id = id;
-  day.name = store_.codeList().nameOf(id);
-  day.index = store_.codeList().isIndex(id);
-  day.finance = store_.finance().recordOf(id);
-  StockCache* cache = cacheOf(id);
-  if (cache == nullptr) return day;
-  day.ticks = cache->ticks().ticks();
-  day.quote = cache->ticks().snapshot();
+// The day of a cache: its ticks and quote, and the minutes the view copy keeps or that the
+// ticks give.
+void readDay(StockCache& cache, IntradayDay& day) {
+  day.ticks = cache.ticks().ticks();
+  day.quote = cache.ticks().snapshot();
   day.hasQuote = day.quote.time != 0 || day.quote.previousClose != 0;
-  if (cache->isViewCopy()) {
-    const IntradaySeries& intraday = cache->intraday();
+  if (cache.isViewCopy()) {
+    const IntradaySeries& intraday = cache.intraday();
     day.minutes = intraday.minutes();
     day.auctions = intraday.auctions();
   } else {
@@ -31,7 +21,25 @@ IntradayDay IntradayStoreData::day(StockId id) {
     day.minutes = intraday.minutes();
     day.auctions = intraday.auctions();
   }
-  day.dailyBars = cache->daily().bars();
+  day.dailyBars = cache.daily().bars();
+}
+
+}  // namespace
+
+IntradayDay IntradayStoreData::day(StockId id) {
+  IntradayDay day;
+  day.id = id;
+  day.name = store_.codeList().nameOf(id);
+  day.index = store_.codeList().isIndex(id);
+  day.finance = store_.finance().recordOf(id);
+  if (id == store_.currentId()) {
+    // The view copy is read under the store's lock, so that the day belongs to one refresh.
+    store_.readViewCopy(static_cast<int>(ChartSettings::instance()->period()), [&](StockCache& copy) {
+      if (copy.id() == id) readDay(copy, day);
+    });
+  } else if (auto it = others_.find(id); it != others_.end()) {
+    readDay(*it->second, day);
+  }
   return day;
 }
 

@@ -25,8 +25,6 @@ class IntradayStoreData : public IntradayDataProvider {
   void requestTicks();
 
  private:
-  StockCache* cacheOf(StockId id);
-
   MarketDataStore& store_;
   DataSource* source_;
   SeriesOwner* owner_;

@@ -14,25 +14,11 @@ namespace {
 
 constexpr Color kWhiteLine{255, 255, 255};
 constexpr Color kYellowLine{255, 255, 0};
-constexpr int kRatioDays = 5;
 constexpr int kMinutesPerDay = 242;
 constexpr int kTextGap = 5;
 constexpr Point kTitleOffset{5, 3};
 constexpr double kForceFloor = 1e-8;
 constexpr double kForceMargin = 1.01;
-
-// Average volume per minute of the last five trading days before today; 0 when unknown.
-double volumeRatioBase(const IntradayDay& day, std::int64_t now) {
-  const int today = dateKey(day.hasQuote && day.quote.time > 0 ? day.quote.time : now);
-  double sum = 0;
-  int count = 0;
-  for (auto it = day.dailyBars.rbegin(); it != day.dailyBars.rend() && count < kRatioDays; ++it) {
-    if (dateKey(it->time) >= today) continue;
-    sum += it->volume;
-    ++count;
-  }
-  return count > 0 ? sum / count / kMinutesPerDay : 0;
-}
 
 int drawTitleText(Canvas& canvas, int x, int y, const char* text, Color colour) {
   canvas.drawText(Point{x, y}, text, kChartFont, colour);
@@ -44,21 +30,15 @@ int drawTitleText(Canvas& canvas, int x, int y, const char* text, Color colour) 
 void drawVolumeRatioChart(Canvas& canvas, const IntradayModel& model, Rect area) {
   const IntradayDay& day = model.day();
   Rect plot = drawSubChartFrame(canvas, area, "量比");
-  const double base = volumeRatioBase(day, model.now);
-  if (base <= 0 || day.minutes.empty()) return;
-  std::vector<double> ratios;
-  ratios.reserve(day.minutes.size());
-  for (const MinuteRecord& m : day.minutes) {
-    int minutes = auctionMinuteSlot(m.time) + 1;
-    ratios.push_back(minutes > 0 ? m.volume / minutes / base : 0);
-  }
+  const std::vector<double>& ratios = model.subSeries().volumeRatios;
+  if (ratios.empty()) return;
   auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
   const double low = *lo, high = *hi;
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", ratios.back());
   int titleRight = area.left + kTitleOffset.x + canvas.measureText("量比", kChartFont).width;
   drawTitleText(canvas, titleRight + kTextGap, area.top + kTitleOffset.y, text, chartPalette().text);
-  if (!drawValueGrid(canvas, plot, 0, 0, low, high, 2)) return;
+  if (!drawValueGrid(canvas, plot, 0, 0, low, high, 2, model.labels().beforeQuote)) return;
   auto y = [&](double v) { return plot.bottom - 1 - static_cast<int>((v - low) * (plot.height() - 1) / (high - low)); };
   const IntradayLayout& layout = model.layout();
   std::vector<Point> points;
@@ -72,7 +52,7 @@ void drawVolumeRatioChart(Canvas& canvas, const IntradayModel& model, Rect area)
 void drawBuySellForceChart(Canvas& canvas, const IntradayModel& model, Rect area) {
   const ChartPalette& palette = chartPalette();
   Rect plot = drawSubChartFrame(canvas, area, "买卖力道");
-  std::vector<BidAskMinute> pairs = buildBidAskSeries(model.day().ticks);
+  const std::vector<BidAskMinute>& pairs = model.subSeries().bidAsk;
   if (pairs.empty()) return;
   char text[48];
   int x = area.left + kTitleOffset.x + canvas.measureText("买卖力道", kChartFont).width + kTextGap;
@@ -87,7 +67,7 @@ void drawBuySellForceChart(Canvas& canvas, const IntradayModel& model, Rect area
   }
   max *= kForceMargin;
   min *= kForceMargin;
-  if (!drawValueGrid(canvas, plot, 0, 0, min, max, 0)) return;
+  if (!drawValueGrid(canvas, plot, 0, 0, min, max, 0, model.labels().beforeQuote)) return;
   const int h = plot.height();
   auto y = [&](double v) { return plot.bottom - 1 - static_cast<int>((v - min) * (h - 1) / (max - min)); };
   auto xOf = [&](std::size_t i) { return plot.left + plot.width() * static_cast<int>(i + 1) / kMinutesPerDay; };

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
-#include "formula/FormulaInstance.h"
 #include "platform/TextCodec.h"
 #include "views/common/BarGeometry.h"
 #include "views/common/ChartFonts.h"
@@ -22,7 +20,6 @@ constexpr int kTitleItemInset = 2;
 constexpr int kIconSize = 16;
 constexpr int kGridDecimals = 2;
 constexpr double kBoundEpsilon = 0.0001;
-constexpr const char* kIconStrip = "biaoji.png";
 constexpr Color kWhite{255, 255, 255};
 constexpr Color kMacdRise = Color::fromColorRef(0x0000FF);
 constexpr Color kMacdFall = Color::fromColorRef(0x00FF00);
@@ -78,32 +75,6 @@ Color colourOfAttribute(std::u16string_view attribute) {
 
 bool isValid(double v) { return static_cast<float>(v) != INVALID; }
 
-// One collected argument of a drawing call: a series read per bar or a scalar at every bar.
-struct Arg {
-  const float* data = nullptr;
-  uint32_t length = 0;
-  bool series = false;
-  double scalar = INVALID;
-  const Value* value = nullptr;
-
-  static Arg of(const Value& v) {
-    Arg a;
-    a.value = &v;
-    if (v.isSeries()) {
-      a.series = true;
-      a.data = v.asSeries().data;
-      a.length = v.asSeries().length;
-    } else if (auto real = changeType(v, ValueType::Real)) {
-      a.scalar = real->asReal();
-    }
-    return a;
-  }
-  double at(int bar) const {
-    if (!series) return scalar;
-    return bar >= 0 && static_cast<uint32_t>(bar) < length ? data[bar] : INVALID;
-  }
-};
-
 std::string formatItem(const std::u16string& name, const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -154,7 +125,7 @@ bool isDrawnKind(const std::u16string& kind) {
 
 // Gives a drawn line its pen: attributes over a plain pen of width 1, the next default
 // colour when no attribute colours it.
-void preparePen(const FormulaLine& line, LinePen& pen, int& defaultCounter) {
+void preparePen(const PictureLine& line, LinePen& pen, int& defaultCounter) {
   pen.width = 1;
   pen.style = DrawStyle::Plain;
   pen.draw = true;
@@ -167,10 +138,10 @@ void preparePen(const FormulaLine& line, LinePen& pen, int& defaultCounter) {
 // before the lines, take its colour and width. Worked out from the lines themselves, so
 // that every paint of the same formula looks the same, the first one included; magenta
 // when the formula draws no line.
-LinePen penAfterLines(const std::vector<FormulaLine>& lines) {
+LinePen penAfterLines(const std::vector<PictureLine>& lines) {
   LinePen pen;
   int counter = 0;
-  for (const FormulaLine& line : lines)
+  for (const PictureLine& line : lines)
     if (!line.hidden) preparePen(line, pen, counter);
   pen.style = DrawStyle::Plain;
   pen.colourCount = 0;
@@ -182,18 +153,18 @@ LinePen penAfterLines(const std::vector<FormulaLine>& lines) {
 // One paint of one formula: the scale and visible range fixed at the start.
 class FormulaPainter::Paint {
  public:
-  Paint(FormulaPainter& painter, Canvas& canvas, const FormulaInstance& formula, const FormulaDrawArea& area)
+  Paint(FormulaPainter& painter, Canvas& canvas, const FormulaPicture& formula, const FormulaDrawArea& area)
       : self_(painter), canvas_(canvas), formula_(formula), area_(area), rect_(area.rect) {}
 
   void run(float formulaMin, float formulaMax, int first, int last) {
     first_ = first;
     visible_ = last >= first ? last - first + 1 : 0;
     self_.titleX_ = area_.titleX;
-    const auto& lines = formula_.lines();
+    const auto& lines = formula_.lines;
     self_.pen_ = penAfterLines(lines);
     self_.defaultCounter_ = 0;
     if (!area_.drawLines) {
-      if (!area_.mainChart) drawValueGrid(canvas_, rect_, kTitleStrip, 0, 0, 0, kGridDecimals);
+      if (!area_.mainChart) drawValueGrid(canvas_, rect_, kTitleStrip, 0, 0, 0, kGridDecimals, area_.label);
       nameItem();
       return;
     }
@@ -205,11 +176,11 @@ class FormulaPainter::Paint {
     } else {
       // No line, or no value in the visible bars: the frame parts only.
       if (lines.empty() || min_ > max_) {
-        drawValueGrid(canvas_, rect_, kTitleStrip, 0, 0, 0, kGridDecimals);
+        drawValueGrid(canvas_, rect_, kTitleStrip, 0, 0, 0, kGridDecimals, area_.label);
         nameItem();
         return;
       }
-      drawValueGrid(canvas_, rect_, kTitleStrip, 0, min_, max_, kGridDecimals);
+      drawValueGrid(canvas_, rect_, kTitleStrip, 0, min_, max_, kGridDecimals, area_.label);
     }
     nameItem();
     if (min_ > max_) return finish();
@@ -220,12 +191,12 @@ class FormulaPainter::Paint {
     }
     height_ = rect_.bottom - rect_.top - kTitleStrip - 1;
 
-    for (float v : formula_.referenceValues()) {
+    for (float v : formula_.referenceValues) {
       if (v < min_ || v > max_) continue;
       int y = yOf(v) - 1;
       canvas_.drawLine({rect_.left, y}, {rect_.right - 1, y}, Pen{kWhite, self_.pen_.width});
     }
-    for (const FormulaLine& line : lines) {
+    for (const PictureLine& line : lines) {
       if (!line.hidden) drawLine(line);
     }
     finish();
@@ -257,18 +228,18 @@ class FormulaPainter::Paint {
     int width = canvas_.measureText(text, kChartLargeFont).width;
     self_.titleX_ = box.left + width + rect_.width() * 5 / 800;
   }
-  void nameItem() { titleItem(utf16ToUtf8(formula_.displayName()) + ":"); }
+  void nameItem() { titleItem(utf16ToUtf8(formula_.displayName) + ":"); }
 
-  void valueItem(const FormulaLine& line) {
+  void valueItem(const PictureLine& line) {
     double v = INVALID;
     if (!line.values.empty() && area_.cursorOffset >= 0 && area_.cursorOffset < visible_)
-      v = Arg::of(line.values[0]).at(first_ + area_.cursorOffset);
-    if (!line.values.empty() && !line.values[0].isSeries()) v = Arg::of(line.values[0]).scalar;
+      v = line.values[0].at(first_ + area_.cursorOffset);
+    if (!line.values.empty() && !line.values[0].series) v = line.values[0].scalar;
     if (!isValid(v)) return titleItem(utf16ToUtf8(line.name) + ":-");
     titleItem(formatItem(line.name, "%.2f", self_.pen_.draw ? v : 0.0));
   }
 
-  void drawLine(const FormulaLine& line) {
+  void drawLine(const PictureLine& line) {
     const std::u16string& kind = line.kind;
     LinePen& pen = self_.pen_;
     preparePen(line, pen, self_.defaultCounter_);
@@ -277,7 +248,7 @@ class FormulaPainter::Paint {
 
     const auto& values = line.values;
     if (baseline) {
-      if (!values.empty() && pen.draw) drawValues(line, Arg::of(values[0]));
+      if (!values.empty() && pen.draw) drawValues(line, values[0]);
       pen.style = DrawStyle::Plain;
       valueItem(line);
     } else if (kind == u"STICKLINE") {
@@ -308,7 +279,7 @@ class FormulaPainter::Paint {
     return s == DrawStyle::PointDot || s == DrawStyle::CircleDot || s == DrawStyle::CrossDot;
   }
 
-  void drawValues(const FormulaLine& line, const Arg& arg) {
+  void drawValues(const PictureLine& line, const PictureValue& arg) {
     DrawStyle style = self_.pen_.style;
     if (!arg.series) {
       if (!isValid(arg.scalar) || visible_ == 0) return;
@@ -362,8 +333,7 @@ class FormulaPainter::Paint {
     flush();
   }
 
-  void drawVolumeSticks(const Arg& arg) {
-    const DataContext& data = formula_.data();
+  void drawVolumeSticks(const PictureValue& arg) {
     const ChartPalette& palette = chartPalette();
     for (int k = 0; k < visible_; ++k) {
       int bar = first_ + k;
@@ -373,15 +343,15 @@ class FormulaPainter::Paint {
       if (inTitleStrip(y)) continue;
       BarSlot s = slot(k);
       Rect body{s.x0, y, s.bodyRight(), rect_.bottom};
-      bool rising = static_cast<std::size_t>(bar) < data.close.size() && data.close[bar] >= data.open[bar];
+      bool rising = formula_.rising[static_cast<std::size_t>(k)];
       if (rising) canvas_.frameRect(body, palette.rise);
       else canvas_.fillRect(body, palette.fall);
     }
   }
 
-  void drawStickLine(const std::vector<Value>& values) {
-    Arg cond = Arg::of(values[0]), price1 = Arg::of(values[1]), price2 = Arg::of(values[2]);
-    Arg width = Arg::of(values[3]), empty = Arg::of(values[4]);
+  void drawStickLine(const std::vector<PictureValue>& values) {
+    const PictureValue &cond = values[0], &price1 = values[1], &price2 = values[2];
+    const PictureValue &width = values[3], &empty = values[4];
     int pitch = area_.barPitch;
     for (int k = 0; k < visible_; ++k) {
       int bar = first_ + k;
@@ -400,15 +370,10 @@ class FormulaPainter::Paint {
     }
   }
 
-  void drawTexts(const std::vector<Value>& values) {
-    Arg cond = Arg::of(values[0]), price = Arg::of(values[1]);
-    const Value& textValue = values[2];
-    std::string fixedText;
-    if (textValue.isString()) {
-      fixedText = utf16ToUtf8(textValue.asString());
-    } else if (!textValue.isSeries()) {
-      if (auto s = changeType(textValue, ValueType::String)) fixedText = utf16ToUtf8(s->asString());
-    }
+  void drawTexts(const std::vector<PictureValue>& values) {
+    const PictureValue &cond = values[0], &price = values[1];
+    const PictureValue& textValue = values[2];
+    const std::string& fixedText = textValue.text;
     bool scalarCond = !cond.series;
     if (scalarCond && (!isValid(cond.scalar) || cond.scalar == 0)) return;
     for (int k = 0; k < visible_; ++k) {
@@ -417,9 +382,9 @@ class FormulaPainter::Paint {
       if (!isValid(c) || c == 0 || !isValid(p)) continue;
       if (scalarCond && price.series && (p < min_ || p > max_)) continue;
       std::string text = fixedText;
-      if (textValue.isSeries()) {
+      if (textValue.series) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.2f", Arg::of(textValue).at(bar));
+        std::snprintf(buffer, sizeof buffer, "%.2f", textValue.at(bar));
         text = buffer;
       }
       int top = std::max(yOf(p), rect_.top);
@@ -428,11 +393,10 @@ class FormulaPainter::Paint {
     }
   }
 
-  void drawIcons(const std::vector<Value>& values) {
-    if (!self_.icons_) return;
-    auto strip = self_.icons_->image(kIconStrip);
+  void drawIcons(const std::vector<PictureValue>& values) {
+    const Image* strip = self_.icons_;
     if (!strip || strip->isNull()) return;
-    Arg cond = Arg::of(values[0]), price = Arg::of(values[1]), type = Arg::of(values[2]);
+    const PictureValue &cond = values[0], &price = values[1], &type = values[2];
     for (int k = 0; k < visible_; ++k) {
       int bar = first_ + k;
       double c = cond.at(bar), p = price.at(bar);
@@ -446,9 +410,8 @@ class FormulaPainter::Paint {
     }
   }
 
-  void drawBand(const std::vector<Value>& values) {
-    Arg val1 = Arg::of(values[0]), colour1 = Arg::of(values[1]), val2 = Arg::of(values[2]),
-        colour2 = Arg::of(values[3]);
+  void drawBand(const std::vector<PictureValue>& values) {
+    const PictureValue &val1 = values[0], &colour1 = values[1], &val2 = values[2], &colour2 = values[3];
     int half = area_.barPitch / 2;
     for (int k = 0; k < visible_; ++k) {
       int bar = first_ + k;
@@ -463,7 +426,7 @@ class FormulaPainter::Paint {
 
   FormulaPainter& self_;
   Canvas& canvas_;
-  const FormulaInstance& formula_;
+  const FormulaPicture& formula_;
   const FormulaDrawArea& area_;
   Rect rect_;
   int first_ = 0;
@@ -473,12 +436,8 @@ class FormulaPainter::Paint {
   int height_ = 0;
 };
 
-void FormulaPainter::draw(Canvas& canvas, const FormulaInstance& formula, const FormulaDrawArea& area) {
-  // The accessors lock the instance themselves; read them before holding its lock.
-  float minimum = formula.minimum(), maximum = formula.maximum();
-  int first = formula.first(), last = formula.last();
-  std::lock_guard lock(formula.mutex());
-  Paint(*this, canvas, formula, area).run(minimum, maximum, first, last);
+void FormulaPainter::draw(Canvas& canvas, const FormulaPicture& formula, const FormulaDrawArea& area) {
+  Paint(*this, canvas, formula, area).run(formula.minimum, formula.maximum, formula.first, formula.last);
 }
 
 }  // namespace ostrel

@@ -1,17 +1,17 @@
 #pragma once
 // Paints a computed formula into a chart area: the main chart (over the candles, on the
 // view's price scale) or an indicator pane (its own scale and value grid). The pen colour
-// carries over from line to line within a paint; a paint depends only on the formula and
-// the area, never on the paints before it.
+// carries over from line to line within a paint; a paint depends only on the formula's
+// picture and the area, never on the paints before it.
 #include <string>
 #include <string_view>
 
 #include "gfx/Canvas.h"
-#include "gfx/ImageSource.h"
+#include "gfx/Image.h"
+#include "views/common/ChartPalette.h"
+#include "views/kline/FormulaPicture.h"
 
 namespace ostrel {
-
-class FormulaInstance;
 
 enum class DrawStyle {
   Plain = 0,
@@ -50,17 +50,17 @@ struct FormulaDrawArea {
   double upperBound = 0;
   bool mainChart = false;
   bool drawLines = true;  // false: only the grid (pane) and the name
+  Color label = chartPalette().label;  // the pane grid's labels
 };
 
 class FormulaPainter {
  public:
   static constexpr int kTitleStrip = 20;
 
-  // icons supplies the DRAWICON strip; without it icons are left out.
-  explicit FormulaPainter(ImageSource* icons = nullptr) : icons_(icons) {}
+  // icons is the DRAWICON strip; without it icons are left out.
+  explicit FormulaPainter(const Image* icons = nullptr) : icons_(icons) {}
 
-  // Paints the instance as computed last; takes the instance's lock.
-  void draw(Canvas& canvas, const FormulaInstance& formula, const FormulaDrawArea& area);
+  void draw(Canvas& canvas, const FormulaPicture& formula, const FormulaDrawArea& area);
 
   // Where the next title item would start after the last paint.
   int titleEnd() const { return titleX_; }
@@ -68,7 +68,7 @@ class FormulaPainter {
 
  private:
   class Paint;
-  ImageSource* icons_;
+  const Image* icons_;
   LinePen pen_;
   int defaultCounter_ = 0;
   int titleX_ = 0;

@@ -54,7 +54,8 @@ void drawCandles(Canvas& canvas, const KLineModel& model) {
   const ChartPalette& palette = chartPalette();
   const PriceScale& scale = model.scale();
   const Rect& area = model.layout().mainChart;
-  drawValueGrid(canvas, area, kKLineTitleStrip, kKLineMarkStrip, scale.lower, scale.upper, kPriceDecimals);
+  drawValueGrid(canvas, area, kKLineTitleStrip, kKLineMarkStrip, scale.lower, scale.upper, kPriceDecimals,
+                model.labels().fromQuote);
   const Rect& drawing = model.layout().mainDrawing;
   const std::vector<KBar>& bars = model.bars();
   for (int i = model.range.first; i <= model.range.last; ++i) {

@@ -6,6 +6,7 @@
 #include "market/MarketTime.h"
 #include "net/WebPaths.h"
 #include "views/common/ChartSettings.h"
+#include "views/kline/PaneConfig.h"
 #include "views/kline/ZoomLadder.h"
 
 namespace ostrel {
@@ -15,6 +16,8 @@ constexpr int kZoomSlotWidth = 15;  // a zoomed-in selection narrower than this 
 constexpr int kZoomOutSteps = 3;
 constexpr int kMaxPitch = 43;
 constexpr int kCursorJumpMargin = 5;
+constexpr const char* kButtonImages[] = {"tech_close.png", "tech_add.png", "tech_tip.png"};  // KLineSkin::buttons
+constexpr const char* kIconStrip = "biaoji.png";
 
 ChartSettings& settings() { return *ChartSettings::instance(); }
 
@@ -27,9 +30,102 @@ SidePanelKind firstSidePanel(StockId stock) { return isIndex(stock) ? SidePanelK
 
 }  // namespace
 
+KLineController::KLineController(KLineModel& model, KLineServices services, KLineHost* host)
+    : model_(model), services_(std::move(services)), host_(host) {
+  model_.period = settings().period();
+  model_.adjustMode = settings().adjustMode();
+  if (services_.engine) model_.setMainFormula(services_.engine->create(nullptr));
+  if (ImageSource* images = services_.images) {
+    KLineSkin skin;
+    for (std::size_t k = 0; k < std::size(kButtonImages); ++k) skin.buttons[k] = images->image(kButtonImages[k]);
+    skin.icons = images->image(kIconStrip);
+    model_.setSkin(std::move(skin));
+  }
+}
+
 void KLineController::changed() {
-  model_.update();
+  const bool reachedOldest = model_.update(labels().nextPaint(model_.showsStockQuote()));
+  if (reachedOldest && services_.data)
+    services_.data->requestData(isMinutePeriod(model_.period) ? kEarlierMin5Request : kEarlierDailyRequest, true);
   if (host_) host_->requestRepaint();
+}
+
+void KLineController::readStock() {
+  KLineDataProvider* data = services_.data;
+  if (!data) return;
+  KLineStock stock;
+  stock.id = data->currentId();
+  stock.name = data->stockName();
+  stock.circulatingShares = data->circulatingShares();
+  stock.financeReportDate = data->financeReportDate();
+  stock.advanceDecline = data->advanceDecline();
+  stock.events = data->exRights();
+  stock.bars = data->bars(model_.period, model_.adjustMode);
+  const StockId id = stock.id;
+  model_.setStock(std::move(stock));
+  if (SidePanelSource* source = data->sidePanelSource()) model_.setSideData(source->read(id, model_.period));
+}
+
+void KLineController::bindMain(const std::u16string& name) {
+  FormulaInstance* formula = model_.mainFormula();
+  if (!formula) return;
+  const FormulaDefinition* definition = nullptr;
+  std::unique_ptr<FormulaLibraryHold> hold;
+  if (services_.library) {
+    hold = std::make_unique<FormulaLibraryHold>(*services_.library);
+    definition = services_.library->findByName(name);
+    if (!definition) definition = services_.library->findByName(kDefaultMainFormula);
+  }
+  model_.setMainName(definition ? definition->name : std::u16string(kDefaultMainFormula));
+  if (definition) formula->bind(*definition);
+  formula->invalidate();
+}
+
+void KLineController::bindPane(KLinePane& pane, const std::u16string& name) {
+  pane.name = name;
+  pane.formula.reset();
+  pane.hasValues = false;
+  if (!services_.engine || !services_.library) return;
+  FormulaLibraryHold hold(*services_.library);
+  const FormulaDefinition* definition = services_.library->findByName(name);
+  if (!definition) return;  // the pane stays empty
+  pane.formula = services_.engine->create(nullptr);
+  if (!pane.formula->bind(*definition)) pane.formula.reset();
+}
+
+void KLineController::buildPanes(int count, int index) {
+  count = std::clamp(count, 0, ChartSettings::kMaxStoredPanes);
+  bindMain(model_.mainFormulaName());
+  auto& panes = model_.panes();
+  if (index == -1) {
+    while (static_cast<int>(panes.size()) > count) panes.pop_back();
+  } else if (index >= 0 && index < static_cast<int>(panes.size()) && static_cast<int>(panes.size()) > count) {
+    panes.erase(panes.begin() + index);
+    if (model_.selectedPane >= static_cast<int>(panes.size())) model_.selectedPane = -1;
+  }
+  bool firstAdded = true;
+  while (static_cast<int>(panes.size()) < count) {
+    int p = static_cast<int>(panes.size());
+    std::u16string name = model_.paneFormulaNames[std::min(p, kPaneFormulaSlots - 1)];
+    // A pane added beside others takes the first configured formula not shown yet.
+    if (firstAdded && !panes.empty()) {
+      for (const auto& candidate : model_.paneFormulaNames) {
+        bool used = std::any_of(panes.begin(), panes.end(), [&](const auto& pane) { return pane->name == candidate; });
+        if (!used) {
+          name = candidate;
+          break;
+        }
+      }
+    }
+    firstAdded = false;
+    auto pane = std::make_unique<KLinePane>();
+    bindPane(*pane, name);
+    if (index >= 0 && index < static_cast<int>(panes.size())) panes.insert(panes.begin() + index + 1, std::move(pane));
+    else panes.push_back(std::move(pane));
+  }
+  settings().setPaneCount(count);
+  model_.invalidateFormulas();
+  model_.relayout();
 }
 
 void KLineController::resize(Rect client) {
@@ -39,10 +135,10 @@ void KLineController::resize(Rect client) {
 }
 
 void KLineController::loadStock() {
-  KLineDataProvider* data = model_.services().data;
+  KLineDataProvider* data = services_.data;
   if (!data) return;
-  data->requestData(isMinutePeriod(model_.period()) ? kMinutePeriodRequest : kDayPeriodRequest, false);
-  model_.loadStock();
+  data->requestData(isMinutePeriod(model_.period) ? kMinutePeriodRequest : kDayPeriodRequest, false);
+  readStock();
   // The tab list changes between an index and a stock, and with it the panel shown; any
   // other change of stock or period keeps the panel the user chose.
   const bool index = isIndex(model_.stock());
@@ -61,18 +157,20 @@ void KLineController::setStock() {
 
 void KLineController::setPeriod(KPeriod period) {
   settings().setPeriod(period);
+  model_.period = period;
   setStock();
 }
 
 void KLineController::setAdjustMode(AdjustMode mode) {
-  if (mode == settings().adjustMode()) return;
+  if (mode == model_.adjustMode) return;
   settings().setAdjustMode(mode);
-  model_.loadStock();
+  model_.adjustMode = mode;
+  readStock();
   changed();
 }
 
 void KLineController::setPaneCount(int count, int index) {
-  model_.buildPanes(count, index);
+  buildPanes(count, index);
   changed();
 }
 
@@ -82,7 +180,7 @@ void KLineController::setSidePanel(SidePanelKind kind) {
 }
 
 void KLineController::selectFormula(int id) {
-  FormulaLibrary* library = model_.services().library;
+  FormulaLibrary* library = services_.library;
   if (!library) return;
   std::u16string name;
   bool mainChart = false;
@@ -94,23 +192,23 @@ void KLineController::selectFormula(int id) {
     mainChart = definition->drawTarget == 1;
   }
   if (mainChart) {
-    model_.bindMain(name);
+    bindMain(name);
   } else {
-    if (model_.panes().empty()) model_.buildPanes(1, -1);
+    if (model_.panes().empty()) buildPanes(1, -1);
     int count = static_cast<int>(model_.panes().size());
     int target = model_.selectedPane >= 0 && model_.selectedPane < count ? model_.selectedPane : count - 1;
-    model_.bindPane(*model_.panes()[target], name);
+    bindPane(*model_.panes()[target], name);
   }
   model_.invalidateFormulas();
   changed();
 }
 
 void KLineController::onDataArrived(StockId stock, SeriesKind kind) {
-  KLineDataProvider* data = model_.services().data;
+  KLineDataProvider* data = services_.data;
   if (stock != model_.stock() || !data || !refreshableKind(kind)) return;
   std::size_t before = model_.bars().size();
   data->refresh(kind);
-  model_.loadStock();
+  readStock();
   std::size_t after = model_.bars().size();
   VisibleRange& range = model_.range;
   if (after > before && range.cursor >= 0) {
@@ -132,23 +230,23 @@ void KLineController::savePanes() {
 void KLineController::restorePanes() {
   if (savedPaneNames_.empty()) return;
   model_.paneFormulaNames = savedPaneNames_;
-  model_.bindMain(savedMainName_);
+  bindMain(savedMainName_);
   int count = static_cast<int>(model_.panes().size());
   model_.panes().clear();
-  model_.buildPanes(count, -1);
+  buildPanes(count, -1);
   changed();
 }
 
 void KLineController::previousStock() {
-  if (model_.services().data && model_.services().data->previousStock()) setStock();
+  if (services_.data && services_.data->previousStock()) setStock();
 }
 
 void KLineController::nextStock() {
-  if (model_.services().data && model_.services().data->nextStock()) setStock();
+  if (services_.data && services_.data->nextStock()) setStock();
 }
 
 void KLineController::backStock() {
-  if (model_.services().data && model_.services().data->backStock()) setStock();
+  if (services_.data && services_.data->backStock()) setStock();
 }
 
 void KLineController::setCursor(int index, KeyModifiers modifiers) {
@@ -238,9 +336,10 @@ void KLineController::keyDown(ChartKey key, KeyModifiers modifiers) {
     case ChartKey::Down: model_.barPitch = zoomOut(model_.barPitch); break;
     case ChartKey::Escape: leaveCursorMode(); break;
     case ChartKey::F8: {
-      int next = static_cast<int>(model_.period()) + 1;
+      int next = static_cast<int>(model_.period) + 1;
       if (next > static_cast<int>(KPeriod::Year)) next = static_cast<int>(KPeriod::Min5);
-      settings().setPeriod(static_cast<KPeriod>(next));
+      model_.period = static_cast<KPeriod>(next);
+      settings().setPeriod(model_.period);
       loadStock();
       break;
     }
@@ -358,18 +457,18 @@ void KLineController::releaseButton(int button) {
     case PaneButtonKind::Close:
       if (count >= 1) {
         model_.singlePane = -1;
-        model_.buildPanes(count - 1, pane);
+        buildPanes(count - 1, pane);
       }
       break;
     case PaneButtonKind::Add:
       if (count <= kMaxPanes - 1) {
         model_.singlePane = -1;
-        model_.buildPanes(count + 1, pane);
+        buildPanes(count + 1, pane);
       }
       break;
     case PaneButtonKind::Tip: {
       const FormulaInstance* formula = pane < count ? model_.panes()[pane]->formula.get() : nullptr;
-      const std::string url = webAddress(model_.services().contentBase + "/", WebPage::IndicatorTip,
+      const std::string url = webAddress(services_.contentBase + "/", WebPage::IndicatorTip,
                                          {{"formula", std::to_string(formula ? formula->formulaId() : 0)}});
       if (host_) host_->openUrl(url);
       break;
@@ -430,9 +529,9 @@ void KLineController::leftDoubleClick(const MouseInput& input) {
 
 void KLineController::rightButtonUp(const MouseInput&) {
   KLineMenuChecks checks;
-  checks.periodCommand = kPeriodCommandBase + static_cast<int>(settings().period());
+  checks.periodCommand = kPeriodCommandBase + static_cast<int>(model_.period);
   checks.paneCountCommand = kPaneCountCommandBase + settings().paneCount();
-  switch (settings().adjustMode()) {
+  switch (model_.adjustMode) {
     case AdjustMode::None: checks.adjustCommand = kAdjustNoneCommand; break;
     case AdjustMode::Backward: checks.adjustCommand = kAdjustBackwardCommand; break;
     case AdjustMode::Forward: checks.adjustCommand = kAdjustForwardCommand; break;

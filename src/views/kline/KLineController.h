@@ -1,10 +1,14 @@
 #pragma once
 // The input side of the K-line chart: keys, mouse, menu commands, stock and data changes.
-// Each operation changes only the model, brings it up to date and asks the host for a
-// repaint; the host (a window, a test, the render command) answers the requests below.
+// It holds the chart's services: it reads the data, binds the formulas, changes the model,
+// brings it up to date and asks the host for a repaint; the host (a window, a test, the
+// render command) answers the requests below.
 #include <optional>
 #include <string>
 
+#include "formula/FormulaEngine.h"
+#include "formula/FormulaLibrary.h"
+#include "gfx/ImageSource.h"
 #include "views/common/ChartInput.h"
 #include "views/kline/KLineModel.h"
 
@@ -24,6 +28,16 @@ struct KLineMenuChecks {
   int adjustCommand = 0;
 };
 
+struct KLineServices {
+  KLineDataProvider* data = nullptr;
+  const FormulaEngine* engine = nullptr;
+  FormulaLibrary* library = nullptr;  // null: no formula is known
+  ImageSource* images = nullptr;      // null: no skin images
+  QuoteLabelSession* labels = nullptr;  // the session's label colour; null: the chart keeps its own
+  std::string paneConfigPath;         // techwin.conf
+  std::string contentBase;            // base address of the indicator description pages
+};
+
 class KLineHost {
  public:
   virtual ~KLineHost() = default;
@@ -39,7 +53,11 @@ class KLineHost {
 
 class KLineController {
  public:
-  KLineController(KLineModel& model, KLineHost* host) : model_(model), host_(host) {}
+  // Takes the period and adjustment of the shared ChartSettings into the model and gives it
+  // its main formula and the skin images.
+  KLineController(KLineModel& model, KLineServices services, KLineHost* host);
+
+  const KLineServices& services() const { return services_; }
 
   // The client rectangle (without the tab bars below it).
   void resize(Rect client);
@@ -52,6 +70,10 @@ class KLineController {
   void onDataArrived(StockId stock, SeriesKind kind);
   void savePanes();
   void restorePanes();
+  // Binds the main chart's formula by name (the default one when the name is unknown).
+  void bindMain(const std::u16string& name);
+  // count panes; index >= 0 removes or inserts at that pane (the pane buttons).
+  void buildPanes(int count, int index);
   void previousStock();
   void nextStock();
   void backStock();
@@ -69,6 +91,10 @@ class KLineController {
  private:
   void changed();
   void loadStock();
+  // Reads the stock and its side column into the model.
+  void readStock();
+  void bindPane(KLinePane& pane, const std::u16string& name);
+  QuoteLabelSession& labels() { return services_.labels ? *services_.labels : ownLabels_; }
   void moveCursorBy(int delta, KeyModifiers modifiers);
   void setCursor(int index, KeyModifiers modifiers);
   void leaveCursorMode();
@@ -77,7 +103,9 @@ class KLineController {
   std::string markTip(int mark) const;
 
   KLineModel& model_;
+  KLineServices services_;
   KLineHost* host_;
+  QuoteLabelSession ownLabels_;
   std::optional<bool> shownIndex_;  // whether the side tabs are those of an index; none before the first stock
   std::vector<std::u16string> savedPaneNames_;
   std::u16string savedMainName_;

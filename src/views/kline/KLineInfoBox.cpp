@@ -69,9 +69,9 @@ std::vector<InfoValue> infoValues(const KLineModel& model) {
   std::string turnover = "-";
   float shares = model.circulatingShares();
   if (!isIndex(model.stock()) && shares > 0) turnover = formatQuantity(bars[cursor].volume / shares) + "%";
-  bool minute = isMinutePeriod(model.period());
+  bool minute = isMinutePeriod(model.period);
   return {
-      {formatBarTime(bars[from].time, minute ? "%m%d%H%M" : "%Y%m%d"), palette.label},
+      {formatBarTime(bars[from].time, minute ? "%m%d%H%M" : "%Y%m%d"), model.labels().fromQuote},
       {format("%.2f", open), against(open)},
       {format("%.2f", high), against(high)},
       {format("%.2f", low), against(low)},
@@ -96,7 +96,8 @@ void drawInfoBox(Canvas& canvas, const KLineModel& model) {
   std::vector<InfoValue> values = infoValues(model);
   for (std::size_t r = 0; r < std::size(kInfoRows); ++r) {
     const InfoRow& row = kInfoRows[r];
-    canvas.drawText(Point{box.left + kCaptionX, box.top + row.captionY}, row.caption, kChartLargeFont, palette.label);
+    canvas.drawText(Point{box.left + kCaptionX, box.top + row.captionY}, row.caption, kChartLargeFont,
+                    model.labels().fromQuote);
     Rect valueBox{box.left, box.top + row.valueY, box.right - kValueRightGap, box.top + row.valueY + kChartValueFont.height};
     canvas.drawText(valueBox, values[r].text, kChartValueFont, values[r].colour, {HAlign::Right, VAlign::Top});
   }

@@ -5,8 +5,6 @@
 
 #include "market/MarketTime.h"
 #include "views/common/BarGeometry.h"
-#include "views/common/ChartSettings.h"
-#include "views/kline/PaneConfig.h"
 
 namespace ostrel {
 namespace {
@@ -19,21 +17,18 @@ constexpr int kMarkGap = 2;  // between the bars' bottom and the mark
 constexpr int kButtonTopGap = 2;
 constexpr int kButtonFrames = 4;
 
-// The three buttons of a pane with their place left of the pane's right edge and the
-// size used when the skin image is missing.
+// The three buttons of a pane, in the order of KLineSkin::buttons, with their place left of
+// the pane's right edge and the size used when the skin image is missing.
 struct ButtonLook {
   PaneButtonKind kind;
-  const char* image;
   int offsetFromRight;
   Size fallback;
 };
 constexpr ButtonLook kButtonLooks[] = {
-    {PaneButtonKind::Close, "tech_close.png", 22, {16, 16}},
-    {PaneButtonKind::Add, "tech_add.png", 40, {16, 16}},
-    {PaneButtonKind::Tip, "tech_tip.png", 106, {64, 16}},
+    {PaneButtonKind::Close, 22, {16, 16}},
+    {PaneButtonKind::Add, 40, {16, 16}},
+    {PaneButtonKind::Tip, 106, {64, 16}},
 };
-
-ChartSettings& settings() { return *ChartSettings::instance(); }
 
 std::string formatValue(double v) {
   char buffer[64];
@@ -43,25 +38,20 @@ std::string formatValue(double v) {
 
 }  // namespace
 
-KLineModel::KLineModel(KLineServices services) : barPitch(kDefaultBarPitch), services_(std::move(services)) {
-  if (services_.engine) mainFormula_ = services_.engine->create(nullptr);
-  mainName_ = kDefaultMainFormula;
+void KLineModel::setStock(KLineStock stock) {
+  stock_ = std::move(stock);
+  ++stockRevision_;
+  invalidateFormulas();
 }
 
-KPeriod KLineModel::period() const { return settings().period(); }
-AdjustMode KLineModel::adjustMode() const { return settings().adjustMode(); }
+void KLineModel::setSideData(SideData data) {
+  ostrel::setSideData(side_, std::move(data));
+  ++stockRevision_;
+}
 
-void KLineModel::loadStock() {
-  KLineDataProvider* data = services_.data;
-  if (!data) return;
-  stock_ = data->currentId();
-  stockName_ = data->stockName();
-  circulatingShares_ = data->circulatingShares();
-  financeReportDate_ = data->financeReportDate();
-  advanceDecline_ = data->advanceDecline();
-  events_ = data->exRights();
-  bars_ = data->bars(period(), adjustMode());
-  invalidateFormulas();
+void KLineModel::setSkin(KLineSkin skin) {
+  skin_ = std::move(skin);
+  placeButtons();
 }
 
 void KLineModel::setClient(Rect client) {
@@ -81,11 +71,12 @@ void KLineModel::placeButtons() {
   for (std::size_t p = 0; p < panes_.size(); ++p) {
     // In single-pane mode the shown pane's buttons sit where pane 0's are.
     Rect r = singlePane >= 0 ? panes_.front()->rect : panes_[p]->rect;
-    for (const ButtonLook& look : kButtonLooks) {
+    for (std::size_t k = 0; k < std::size(kButtonLooks); ++k) {
+      const ButtonLook& look = kButtonLooks[k];
       PaneButton b;
       b.kind = look.kind;
       b.pane = static_cast<int>(p);
-      if (services_.images) b.image = services_.images->image(look.image);
+      b.image = skin_.buttons[k];
       Size size = look.fallback;
       if (b.image && !b.image->isNull()) size = {b.image->width() / kButtonFrames, b.image->height()};
       b.rect = Rect::fromSize({r.right - look.offsetFromRight, r.top + kButtonTopGap}, size);
@@ -114,66 +105,6 @@ void KLineModel::moveSplitter(int j, int y) {
   placeButtons();
 }
 
-void KLineModel::bindMain(const std::u16string& name) {
-  if (!mainFormula_) return;
-  const FormulaDefinition* definition = nullptr;
-  std::unique_ptr<FormulaLibraryHold> hold;
-  if (services_.library) {
-    hold = std::make_unique<FormulaLibraryHold>(*services_.library);
-    definition = services_.library->findByName(name);
-    if (!definition) definition = services_.library->findByName(kDefaultMainFormula);
-  }
-  mainName_ = definition ? definition->name : std::u16string(kDefaultMainFormula);
-  if (definition) mainFormula_->bind(*definition);
-  mainFormula_->invalidate();
-}
-
-void KLineModel::bindPane(KLinePane& pane, const std::u16string& name) {
-  pane.name = name;
-  pane.formula.reset();
-  pane.hasValues = false;
-  if (!services_.engine || !services_.library) return;
-  FormulaLibraryHold hold(*services_.library);
-  const FormulaDefinition* definition = services_.library->findByName(name);
-  if (!definition) return;  // the pane stays empty
-  pane.formula = services_.engine->create(nullptr);
-  if (!pane.formula->bind(*definition)) pane.formula.reset();
-}
-
-void KLineModel::buildPanes(int count, int index) {
-  count = std::clamp(count, 0, ChartSettings::kMaxStoredPanes);
-  bindMain(mainName_);
-  if (index == -1) {
-    while (static_cast<int>(panes_.size()) > count) panes_.pop_back();
-  } else if (index >= 0 && index < static_cast<int>(panes_.size()) && static_cast<int>(panes_.size()) > count) {
-    panes_.erase(panes_.begin() + index);
-    if (selectedPane >= static_cast<int>(panes_.size())) selectedPane = -1;
-  }
-  bool firstAdded = true;
-  while (static_cast<int>(panes_.size()) < count) {
-    int p = static_cast<int>(panes_.size());
-    std::u16string name = paneFormulaNames[std::min(p, kPaneFormulaSlots - 1)];
-    // A pane added beside others takes the first configured formula not shown yet.
-    if (firstAdded && !panes_.empty()) {
-      for (const auto& candidate : paneFormulaNames) {
-        bool used = std::any_of(panes_.begin(), panes_.end(), [&](const auto& pane) { return pane->name == candidate; });
-        if (!used) {
-          name = candidate;
-          break;
-        }
-      }
-    }
-    firstAdded = false;
-    auto pane = std::make_unique<KLinePane>();
-    bindPane(*pane, name);
-    if (index >= 0 && index < static_cast<int>(panes_.size())) panes_.insert(panes_.begin() + index + 1, std::move(pane));
-    else panes_.push_back(std::move(pane));
-  }
-  settings().setPaneCount(count);
-  invalidateFormulas();
-  relayout();
-}
-
 void KLineModel::invalidateFormulas() {
   if (mainFormula_) mainFormula_->invalidate();
   for (auto& pane : panes_)
@@ -182,43 +113,45 @@ void KLineModel::invalidateFormulas() {
 
 int KLineModel::fitCount() const { return layout_.mainDrawing.width() / std::max(barPitch, 1); }
 
-void KLineModel::storeRange(VisibleRange next) {
+bool KLineModel::storeRange(VisibleRange next) {
   bool changed = next.first != storedRange_.first || next.last != storedRange_.last;
   range = storedRange_ = next;
-  if (changed && next.first != -1 && next.first < kEarlierBarsThreshold &&
-      next.last - next.first > kEarlierBarsMinVisible && services_.data) {
-    services_.data->requestData(isMinutePeriod(period()) ? kEarlierMin5Request : kEarlierDailyRequest, true);
-  }
+  return changed && next.first != -1 && next.first < kEarlierBarsThreshold && next.last - next.first > kEarlierBarsMinVisible;
 }
 
 FormulaData KLineModel::formulaData() const {
   FormulaData data;
-  data.bars = &bars_;
-  data.period = static_cast<int>(period());
-  data.stock = stock_;
-  data.circulatingShares = circulatingShares_;
-  data.financeReportDate = financeReportDate_;
-  data.advance = advanceDecline_.advance;
-  data.decline = advanceDecline_.decline;
+  data.bars = &stock_.bars;
+  data.period = static_cast<int>(period);
+  data.stock = stock_.id;
+  data.circulatingShares = stock_.circulatingShares;
+  data.financeReportDate = stock_.financeReportDate;
+  data.advance = stock_.advanceDecline.advance;
+  data.decline = stock_.advanceDecline.decline;
   return data;
 }
 
-void KLineModel::update() {
-  int count = static_cast<int>(bars_.size());
+bool KLineModel::update(LabelColours labels) {
+  labels_ = labels;
+  const std::vector<KBar>& bars = stock_.bars;
+  int count = static_cast<int>(bars.size());
   int fit = fitCount();
+  bool reachedOldest = false;
   if (count == 0) {
     range = storedRange_ = {};
   } else if (fit > 0) {
-    storeRange(fitVisibleRange(range, count, fit));
+    reachedOldest = storeRange(fitVisibleRange(range, count, fit));
   }
   if (range.cursor >= count) range.cursor = -1;
   std::erase_if(selection, [&](int i) { return i >= count; });
   computeFormulas();
-  extremes_ = hasVisibleBars() ? priceExtremes(bars_, range.first, range.last) : PriceExtremes{};
-  double formulaMin = mainHasValues_ ? mainFormula_->minimum() : 1;
-  double formulaMax = mainHasValues_ ? mainFormula_->maximum() : 0;
+  extremes_ = hasVisibleBars() ? priceExtremes(bars, range.first, range.last) : PriceExtremes{};
+  double formulaMin = mainHasValues_ ? mainPicture_.minimum : 1;
+  double formulaMax = mainHasValues_ ? mainPicture_.maximum : 0;
   scale_ = hasVisibleBars() ? priceScale(extremes_, formulaMin, formulaMax, layout_.mainChart) : PriceScale{};
   computeMarks();
+  updateSide();
+  return reachedOldest;
 }
 
 void KLineModel::computeFormulas() {
@@ -229,9 +162,49 @@ void KLineModel::computeFormulas() {
   };
   bool visible = hasVisibleBars();
   mainHasValues_ = false;
-  if (visible && mainFormula_ && compute(*mainFormula_))
-    mainHasValues_ = mainFormula_->minimum() <= mainFormula_->maximum();
-  for (auto& pane : panes_) pane->hasValues = visible && pane->formula && compute(*pane->formula);
+  mainPicture_ = {};
+  if (mainFormula_) {
+    if (visible && compute(*mainFormula_)) {
+      mainPicture_ = pictureOf(*mainFormula_);
+      mainHasValues_ = mainPicture_.minimum <= mainPicture_.maximum;
+    }
+  }
+  for (auto& pane : panes_) {
+    pane->hasValues = visible && pane->formula && compute(*pane->formula);
+    pane->picture = pane->hasValues ? pictureOf(*pane->formula) : FormulaPicture{};
+  }
+}
+
+// The side column follows the chart: its kind, the label colours and, for the chip panels,
+// the distributions at the cursor bar on the candles' own scale, worked out again only when
+// the end bar, the bucket width or the bars moved.
+void KLineModel::updateSide() {
+  side_.kind = sidePanel;
+  side_.labels = labels_;
+  const bool chips = sidePanel == SidePanelKind::Chips || sidePanel == SidePanelKind::CostLayers;
+  if (!chips || !side_.read) return;
+  ChipChart chart;
+  chart.bars = stock_.bars;
+  chart.cursorIndex = range.cursor;
+  chart.chartTop = scale_.top;
+  chart.chartBottom = scale_.bottom;
+  chart.upper = scale_.upper;
+  chart.lower = scale_.lower;
+  const ChipScene scene = chipScene(chart, side_.data.quote);
+  const ChipScene& last = side_.chips;
+  const bool same = chipsRevision_ == stockRevision_ && chipsKind_ == sidePanel && scene.end == last.end &&
+                    scene.step == last.step && scene.shares == last.shares;
+  if (same) {
+    side_.chips = scene;
+    return;
+  }
+  computeSideChips(side_, stock_.bars, scene);
+  chipsRevision_ = stockRevision_;
+  chipsKind_ = sidePanel;
+}
+
+bool KLineModel::showsStockQuote() const {
+  return !layout_.sideColumn.isEmpty() && side_.read && ostrel::showsStockQuote(sidePanel, side_.data.quote.info.id);
 }
 
 // A bar carries the events dated after the bar before it and not after the bar itself;
@@ -244,9 +217,9 @@ void KLineModel::computeMarks() {
   for (int i = range.first; i <= range.last; ++i) {
     BarSlot slot = barSlot(drawing.left, i - range.first, barPitch);
     if (slot.right() > drawing.right) continue;
-    int key = dateKey(bars_[i].time);
-    int keyBefore = i > 0 ? dateKey(bars_[i - 1].time) : key - 1;
-    for (const ExRightsRecord& e : events_) {
+    int key = dateKey(stock_.bars[i].time);
+    int keyBefore = i > 0 ? dateKey(stock_.bars[i - 1].time) : key - 1;
+    for (const ExRightsRecord& e : stock_.events) {
       int eventKey = dateKey(e.date);
       if (eventKey <= keyBefore || eventKey > key) continue;
       bool marked = std::any_of(marks_.begin(), marks_.end(), [&](const ExRightsMark& m) { return m.event.date == e.date; });
@@ -303,14 +276,14 @@ std::string KLineModel::valueUnderPointer(Point p) const {
   for (const auto& pane : panes_) {
     const Rect& r = pane->rect;
     if (!r.contains(p) || p.y < r.top + kPaneTitleRow || !pane->hasValues || r.height() <= kPaneTitleRow) continue;
-    double lo = pane->formula->minimum(), hi = pane->formula->maximum();
+    double lo = pane->picture.minimum, hi = pane->picture.maximum;
     if (lo > hi) return {};
     return formatValue(lo + (hi - lo) * (r.bottom - p.y) / (r.height() - kPaneTitleRow));
   }
   return {};
 }
 
-bool KLineModel::infoBoxShown() const { return range.cursor >= 0 && range.cursor < static_cast<int>(bars_.size()); }
+bool KLineModel::infoBoxShown() const { return range.cursor >= 0 && range.cursor < static_cast<int>(stock_.bars.size()); }
 
 int KLineModel::cursorOffset() const {
   int offset = range.cursor >= 0 ? range.cursor - range.first : range.last - range.first;

@@ -1,20 +1,24 @@
 #pragma once
 // The state of one K-line chart and everything computed from it: the layout of the client
 // rectangle, the displayed stock's bars and the visible range, the price scale, the
-// formulas computed over the visible bars, the ex-rights marks and the pane buttons.
-// The input controller changes the state and then calls update(); the renderers only read
-// a const model, so a paint has no side effects and every paint of one state is the same.
+// formulas computed over the visible bars, the ex-rights marks, the pane buttons and the
+// side column. The input controller reads the data, changes the state and then calls
+// update(), which leaves a snapshot for the renderers: they only read a const model, so a
+// paint has no side effects and every paint of one state is the same.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "formula/FormulaEngine.h"
-#include "formula/FormulaLibrary.h"
+#include "formula/FormulaInstance.h"
+#include "gfx/Image.h"
 #include "market/MarketTypes.h"
-#include "gfx/ImageSource.h"
+#include "views/common/BarGeometry.h"
+#include "views/common/LabelColours.h"
+#include "views/kline/FormulaPicture.h"
 #include "views/kline/KLineDataProvider.h"
 #include "views/kline/KLineLayout.h"
-#include "views/side/SidePanelKind.h"
+#include "views/kline/PaneConfig.h"
+#include "views/side/SidePanel.h"
 
 namespace ostrel {
 
@@ -23,15 +27,6 @@ inline constexpr int kPaneTitleRow = 17;        // a pane's formula title above 
 inline constexpr int kSplitterBand = 5;         // pixels each side of a pane edge
 inline constexpr int kDateLabelRise = 17;       // the cursor's date box above the column bottom
 inline constexpr int kExtremeLabelRise = 7;     // an extreme label's top above its price
-
-struct KLineServices {
-  KLineDataProvider* data = nullptr;
-  const FormulaEngine* engine = nullptr;
-  FormulaLibrary* library = nullptr;  // null: no formula is known
-  ImageSource* images = nullptr;      // null: no skin images
-  std::string paneConfigPath;         // techwin.conf
-  std::string contentBase;            // base address of the indicator description pages
-};
 
 struct ExRightsMark {
   ExRightsRecord event;
@@ -47,11 +42,19 @@ struct PaneButton {
   std::shared_ptr<const Image> image;  // four frames side by side; null when the skin lacks it
 };
 
+// The skin images the chart draws: the pane buttons' (close, add, tip) and the DRAWICON
+// strip; null where the skin lacks one.
+struct KLineSkin {
+  std::shared_ptr<const Image> buttons[3];
+  std::shared_ptr<const Image> icons;
+};
+
 struct KLinePane {
   Rect rect;
   std::u16string name;  // the formula name the pane was built with
   std::unique_ptr<FormulaInstance> formula;
   bool hasValues = false;  // the formula computed over the visible bars
+  FormulaPicture picture;  // the formula as the last update computed it
 };
 
 // A drag in progress: a pane splitter or a zoom rectangle.
@@ -63,29 +66,40 @@ struct KLineDrag {
   Point zoomEnd;
 };
 
+// What the chart shows of its stock, read from the data provider.
+struct KLineStock {
+  StockId id = 0;
+  std::string name;  // UTF-8
+  float circulatingShares = 0;
+  std::int32_t financeReportDate = 0;
+  AdvanceDecline advanceDecline;
+  std::vector<ExRightsRecord> events;
+  std::vector<KBar> bars;  // of the model's period and adjustment
+};
+
 class KLineModel {
  public:
-  explicit KLineModel(KLineServices services);
+  KLineModel() = default;
   KLineModel(const KLineModel&) = delete;
   KLineModel& operator=(const KLineModel&) = delete;
 
-  const KLineServices& services() const { return services_; }
-
-  // Reads the current stock from the data provider: identity, name, shares, ex-rights
-  // events and the bars of the current period and adjustment.
-  void loadStock();
+  // Takes the stock's data; the formulas are computed again at the next update.
+  void setStock(KLineStock stock);
+  // Takes what the side column shows of the stock.
+  void setSideData(SideData data);
+  void setSkin(KLineSkin skin);
   // Lays the areas out again when the client rectangle changed.
   void setClient(Rect client);
-  // Recomputes the visible range, the price scale, the formula values, the ex-rights
-  // marks and the buttons from the state; posts the earlier-bars request when the range
-  // reaches the oldest bars.
-  void update();
+  // Recomputes the visible range, the price scale, the formula values and their pictures,
+  // the ex-rights marks, the buttons and the side column from the state, with the label
+  // colours of the next paint. True when the visible range moved to near the oldest bars,
+  // where the controller asks for earlier ones.
+  bool update(LabelColours labels);
 
-  // Formulas.
-  void bindMain(const std::u16string& name);
-  void bindPane(KLinePane& pane, const std::u16string& name);
-  // count panes; index >= 0 removes or inserts at that pane (the pane buttons).
-  void buildPanes(int count, int index);
+  // Formulas: the instances the controller binds; update() computes them.
+  FormulaInstance* mainFormula() { return mainFormula_.get(); }
+  void setMainFormula(std::unique_ptr<FormulaInstance> formula) { mainFormula_ = std::move(formula); }
+  void setMainName(std::u16string name) { mainName_ = std::move(name); }
   void invalidateFormulas();
   // The full layout again, discarding dragged pane edges.
   void relayout();
@@ -107,30 +121,35 @@ class KLineModel {
   bool infoBoxShown() const;
   // The bar whose values the formula titles show, counted from the first visible bar.
   int cursorOffset() const;
-  bool hasVisibleBars() const { return !bars_.empty() && range.first >= 0 && fitCount() > 0; }
+  bool hasVisibleBars() const { return !stock_.bars.empty() && range.first >= 0 && fitCount() > 0; }
   std::vector<std::u16string> paneNames() const;
   FormulaData formulaData() const;
+  // Whether the side column shows a stock's quote panel (see LabelColours).
+  bool showsStockQuote() const;
 
   Rect client() const { return client_; }
   const KLineLayout& layout() const { return layout_; }
-  StockId stock() const { return stock_; }
-  const std::string& stockName() const { return stockName_; }
-  const std::vector<KBar>& bars() const { return bars_; }
-  float circulatingShares() const { return circulatingShares_; }
+  StockId stock() const { return stock_.id; }
+  const std::string& stockName() const { return stock_.name; }
+  const std::vector<KBar>& bars() const { return stock_.bars; }
+  float circulatingShares() const { return stock_.circulatingShares; }
   const PriceScale& scale() const { return scale_; }
   const PriceExtremes& extremes() const { return extremes_; }
   const std::vector<ExRightsMark>& marks() const { return marks_; }
   const std::vector<PaneButton>& buttons() const { return buttons_; }
   const std::vector<std::unique_ptr<KLinePane>>& panes() const { return panes_; }
   std::vector<std::unique_ptr<KLinePane>>& panes() { return panes_; }
-  const FormulaInstance* mainFormula() const { return mainFormula_.get(); }
+  const FormulaPicture& mainPicture() const { return mainPicture_; }
   bool mainHasValues() const { return mainHasValues_; }
   const std::u16string& mainFormulaName() const { return mainName_; }
+  const Image* iconStrip() const { return skin_.icons.get(); }
+  const LabelColours& labels() const { return labels_; }
+  const SideSnapshot& side() const { return side_; }
 
   // The state the controller changes directly.
-  KPeriod period() const;
-  AdjustMode adjustMode() const;
-  int barPitch;
+  KPeriod period = KPeriod::Day;
+  AdjustMode adjustMode = AdjustMode::None;
+  int barPitch = kDefaultBarPitch;
   VisibleRange range;
   std::vector<int> selection;  // distinct bar indices in the order they were picked
   Point pointer{-1, -1};       // the last pointer position, (-1, -1) when none
@@ -145,30 +164,31 @@ class KLineModel {
   std::vector<std::u16string> paneFormulaNames;  // the configured names, slot by slot
 
  private:
-  void storeRange(VisibleRange next);
+  bool storeRange(VisibleRange next);
   void computeFormulas();
   void computeMarks();
+  void updateSide();
 
-  KLineServices services_;
   Rect client_{};
   KLineLayout layout_;
   VisibleRange storedRange_;  // the bounds of the last update, to see when they move
-  StockId stock_ = 0;
-  std::string stockName_;
-  std::vector<KBar> bars_;
-  std::vector<ExRightsRecord> events_;
-  float circulatingShares_ = 0;
-  std::int32_t financeReportDate_ = 0;
-  AdvanceDecline advanceDecline_;
+  KLineStock stock_;
+  std::uint64_t stockRevision_ = 0;  // counts setStock, so that the chips see new bars
 
   PriceExtremes extremes_;
   PriceScale scale_;
   std::unique_ptr<FormulaInstance> mainFormula_;
-  std::u16string mainName_;
+  std::u16string mainName_ = kDefaultMainFormula;
   bool mainHasValues_ = false;
+  FormulaPicture mainPicture_;
   std::vector<std::unique_ptr<KLinePane>> panes_;
+  KLineSkin skin_;
   std::vector<PaneButton> buttons_;
   std::vector<ExRightsMark> marks_;
+  LabelColours labels_;
+  SideSnapshot side_;
+  std::uint64_t chipsRevision_ = 0;  // the stock and kind the side column's chips were computed for
+  SidePanelKind chipsKind_ = SidePanelKind::None;
 };
 
 }  // namespace ostrel

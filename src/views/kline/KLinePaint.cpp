@@ -41,28 +41,8 @@ void paintKLine(Canvas& canvas, const KLineModel& model) {
   drawPaneButtons(canvas, model);
 }
 
-// The panel of the chosen kind, with the bars, cursor and price scale the chip panels
-// line up with.
 void drawSideColumn(Canvas& canvas, const KLineModel& model) {
-  const Rect& side = model.layout().sideColumn;
-  if (side.isEmpty()) return;
-  KLineDataProvider* data = model.services().data;
-  SidePanelSource* source = data ? data->sidePanelSource() : nullptr;
-  if (!source) {
-    const ChartPalette& palette = chartPalette();
-    canvas.fillRect(side, palette.background);
-    canvas.frameRect(side, palette.frame);
-    return;
-  }
-  SideChart chart;
-  chart.bars = model.bars();
-  chart.cursorIndex = model.range.cursor;
-  // The candles' own span, so that each bucket lies level with its price among them.
-  chart.chartTop = model.scale().top;
-  chart.chartBottom = model.scale().bottom;
-  chart.upper = model.scale().upper;
-  chart.lower = model.scale().lower;
-  drawSidePanel(canvas, side, model.sidePanel, *source, chart);
+  drawSidePanel(canvas, model.layout().sideColumn, model.side());
 }
 
 int drawMainChartFrame(Canvas& canvas, const KLineModel& model) {
@@ -70,7 +50,7 @@ int drawMainChartFrame(Canvas& canvas, const KLineModel& model) {
   const Rect& area = model.layout().mainChart;
   canvas.fillRect(area, palette.background);
   canvas.frameRect(area, palette.frame);
-  std::string title = model.stockName() + "(" + periodName(model.period()) + ")";
+  std::string title = model.stockName() + "(" + periodName(model.period) + ")";
   Rect box{area.left + 1, area.top + 2, area.right, area.top + kKLineTitleStrip - 2};
   canvas.drawText(box, title, kChartFont, palette.text, {HAlign::Left, VAlign::Center});
   return box.left + canvas.measureText(title, kChartFont).width + 2;

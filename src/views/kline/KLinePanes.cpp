@@ -18,8 +18,8 @@ const char* buttonCaption(PaneButtonKind kind) { return kind == PaneButtonKind::
 }  // namespace
 
 void drawMainFormula(Canvas& canvas, const KLineModel& model, int titleX) {
-  const FormulaInstance* formula = model.mainFormula();
-  if (!formula || !formula->isBound() || formula->lines().empty()) return;
+  const FormulaPicture& formula = model.mainPicture();
+  if (!formula.bound || formula.lines.empty()) return;
   const KLineLayout& layout = model.layout();
   FormulaDrawArea area;
   area.rect = layout.mainChart;
@@ -31,10 +31,11 @@ void drawMainFormula(Canvas& canvas, const KLineModel& model, int titleX) {
   area.lowerBound = model.scale().lower;
   area.upperBound = model.scale().upper;
   area.mainChart = true;
+  area.label = model.labels().fromQuote;
   CanvasStateSaver saver(canvas);
   canvas.clipTo(layout.mainChart);
   // A painter per paint: what it carries from line to line starts afresh every time.
-  FormulaPainter(model.services().images).draw(canvas, *formula, area);
+  FormulaPainter(model.iconStrip()).draw(canvas, formula, area);
 }
 
 void drawPanes(Canvas& canvas, const KLineModel& model) {
@@ -54,7 +55,8 @@ void drawPanes(Canvas& canvas, const KLineModel& model) {
       area.barPitch = model.barPitch;
       area.cursorOffset = model.cursorOffset();
       area.titleX = rect.left;
-      FormulaPainter(model.services().images).draw(canvas, *pane.formula, area);
+      area.label = model.labels().fromQuote;
+      FormulaPainter(model.iconStrip()).draw(canvas, pane.picture, area);
     } else {
       canvas.frameRect(rect, palette.frame);
     }

@@ -38,7 +38,7 @@ void drawTimeAxis(Canvas& canvas, const KLineModel& model) {
   if (!model.hasVisibleBars()) return;
   const VisibleRange& range = model.range;
   const std::vector<KBar>& bars = model.bars();
-  AxisRule rule = axisRule(model.period());
+  AxisRule rule = axisRule(model.period);
   int labelTop = column.bottom - kTimeAxisRow + kLabelTop;
   int lastRight = column.left - 1;
   std::tm before = marketTime(bars[std::max(range.first - 1, 0)].time);

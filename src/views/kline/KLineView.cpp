@@ -6,18 +6,18 @@
 
 namespace ostrel {
 
-KLineView::KLineView(KLineServices services, KLineHost* host) : model_(std::move(services)), input_(model_, host) {
+KLineView::KLineView(KLineServices services, KLineHost* host) : input_(model_, std::move(services), host) {
   int count = kDefaultPaneCount;
   std::vector<std::u16string> stored;
   std::u16string mainName = kDefaultMainFormula;
-  if (auto config = readPaneConfig(model_.services().paneConfigPath)) {
+  if (auto config = readPaneConfig(input_.services().paneConfigPath)) {
     stored = config->names;
     count = config->paneCount;
     if (!config->mainFormula.empty()) mainName = config->mainFormula;
   }
   model_.paneFormulaNames = paneFormulaNames(stored);
-  model_.bindMain(mainName);
-  model_.buildPanes(count, -1);
+  input_.bindMain(mainName);
+  input_.buildPanes(count, -1);
   input_.setStock();
 }
 
@@ -26,7 +26,7 @@ KLineView::~KLineView() { writeConfig(); }
 void KLineView::paint(Canvas& canvas) const { paintKLine(canvas, model_); }
 
 void KLineView::writeConfig() const {
-  const KLineServices& services = model_.services();
+  const KLineServices& services = input_.services();
   if (services.paneConfigPath.empty()) return;
   std::vector<std::u16string> names;
   bool mainKnown = false;

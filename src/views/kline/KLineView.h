@@ -29,7 +29,7 @@ class KLineView {
   void writeConfig() const;
 
   KLineModel model_;
-  KLineController input_;
+  KLineController input_;  // after the model it drives
 };
 
 }  // namespace ostrel

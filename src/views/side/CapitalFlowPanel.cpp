@@ -94,11 +94,10 @@ std::array<int, 4> orderSharePercents(const std::array<float, 4>& volumes) {
   return percents;
 }
 
-void drawBigOrderPanel(Canvas& canvas, Rect area, const std::vector<TickRecord>& ticks) {
+void drawBigOrderPanel(Canvas& canvas, Rect area, const OrderSizeStats& stats) {
   const ChartPalette& palette = chartPalette();
   canvas.fillRect(area, palette.background);
   canvas.frameRect(area, palette.frame);
-  const OrderSizeStats stats = buildOrderSizeStats(ticks);
   const int l = area.left, t = area.top, r = area.right, x0 = l + 2;
   drawSection(canvas, area, x0, stats, kBuySide);
   hline(canvas, area, t + kSellSectionLine);

@@ -23,11 +23,11 @@ std::string strftimeMarket(std::int64_t time, const char* pattern) {
 
 }  // namespace
 
-Color colourAgainst(double value, double reference) {
+Color colourAgainst(double value, double reference, Color label) {
   const ChartPalette& palette = chartPalette();
   if (value > reference) return palette.rise;
   if (value < reference) return palette.fallText;
-  return palette.label;
+  return label;
 }
 
 std::string format(const char* pattern, double value) {
@@ -68,19 +68,17 @@ void fillColumn(Canvas& canvas, Rect column) {
   canvas.frameRect(column, palette.frame);
 }
 
-int drawCommonFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
+int drawCommonFrame(Canvas& canvas, Rect column, const SideSnapshot& side) {
   fillColumn(canvas, column);
-  const int h = drawQuotePanel(canvas, source, column.left, column.top, column.width());
+  const int h = drawQuotePanel(canvas, side, column.left, column.top, column.width());
   const int y = column.top + h + 1;
   canvas.drawLine({column.left, y}, {column.right - 1, y}, Pen{chartPalette().frame});
   return h;
 }
 
-QuoteObject drawHeaderFrame(Canvas& canvas, Rect column, SidePanelSource& source) {
+void drawHeaderFrame(Canvas& canvas, Rect column, const SideSnapshot& side) {
   fillColumn(canvas, column);
-  QuoteObject quote = source.quote();
-  drawSidePanelQuoteHeader(canvas, quote, column.left, column.top, column.width());
-  return quote;
+  drawSidePanelQuoteHeader(canvas, side.data.quote, column.left, column.top, column.width(), side.labels.beforeQuote);
 }
 
 }  // namespace side
@@ -91,11 +89,33 @@ int quotePanelHeight(StockId stock) {
   return isIndex(stock) ? kIndexQuoteHeight : kStockQuoteHeight;
 }
 
-int drawQuotePanel(Canvas& canvas, SidePanelSource& source, int left, int top, int width) {
-  QuoteObject quote = source.quote();
-  drawSidePanelQuoteHeader(canvas, quote, left, top, width);
-  if (isIndex(quote.info.id)) return side::drawIndexQuote(canvas, source, quote, left, top, width);
-  return side::drawStockQuote(canvas, source, quote, left, top, width);
+int drawQuotePanel(Canvas& canvas, const SideSnapshot& side, int left, int top, int width) {
+  const QuoteObject& quote = side.data.quote;
+  drawSidePanelQuoteHeader(canvas, quote, left, top, width, side.labels.beforeQuote);
+  if (isIndex(quote.info.id)) return side::drawIndexQuote(canvas, side, left, top, width);
+  return side::drawStockQuote(canvas, side, left, top, width);
+}
+
+bool showsStockQuote(SidePanelKind kind, StockId stock) {
+  if (stock == 0 || isIndex(stock)) return false;
+  switch (kind) {
+    case SidePanelKind::Sectors:
+    case SidePanelKind::Ticks:
+    case SidePanelKind::PriceTable:
+    case SidePanelKind::Finance:
+    case SidePanelKind::Diagnosis: return true;
+    default: return false;
+  }
+}
+
+void setSideData(SideSnapshot& side, SideData data) {
+  side.read = true;
+  side.data = std::move(data);
+  side.tradeSides = side::tradeSides(side.data.ticks);
+  side.tickRows = side::tickRows(side.data.ticks);
+  side.pricedVolumes = side::priceVolumes(side.data.minutes, true);
+  side.dayVolumes = side::priceVolumes(side.data.minutes, false);
+  side.orderSizes = buildOrderSizeStats(side.data.ticks);
 }
 
 Rect sectorListRect(Rect column, StockId stock) {
@@ -104,28 +124,32 @@ Rect sectorListRect(Rect column, StockId stock) {
   return {column.left + 1, column.top + h + kListBelowPanel, column.right - 1, column.bottom - 1};
 }
 
-void drawSidePanel(Canvas& canvas, Rect column, SidePanelKind kind, SidePanelSource& source, const SideChart& chart) {
+void drawSidePanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
   if (column.isEmpty()) return;
-  switch (kind) {
-    case SidePanelKind::Chips: side::drawChipPanel(canvas, column, source, chart); break;
-    case SidePanelKind::CostLayers: side::drawCostLayersPanel(canvas, column, source, chart); break;
-    case SidePanelKind::Sectors: side::drawSectorPanel(canvas, column, source); break;
-    case SidePanelKind::Ticks: side::drawTickPanel(canvas, column, source, chart); break;
-    case SidePanelKind::PriceTable: side::drawPricePanel(canvas, column, source, chart); break;
-    case SidePanelKind::Finance: side::drawFinancePanel(canvas, column, source); break;
+  if (!side.read) {
+    side::fillColumn(canvas, column);
+    return;
+  }
+  switch (side.kind) {
+    case SidePanelKind::Chips: side::drawChipPanel(canvas, column, side); break;
+    case SidePanelKind::CostLayers: side::drawCostLayersPanel(canvas, column, side); break;
+    case SidePanelKind::Sectors: side::drawSectorPanel(canvas, column, side); break;
+    case SidePanelKind::Ticks: side::drawTickPanel(canvas, column, side); break;
+    case SidePanelKind::PriceTable: side::drawPricePanel(canvas, column, side); break;
+    case SidePanelKind::Finance: side::drawFinancePanel(canvas, column, side); break;
     case SidePanelKind::BigOrders: {
-      const QuoteObject quote = source.quote();
+      const QuoteObject& quote = side.data.quote;
       // An index has no big orders: 单 shows its ticks.
       if (isIndex(quote.info.id)) {
-        side::drawTickPanel(canvas, column, source, chart);
+        side::drawTickPanel(canvas, column, side);
         break;
       }
-      drawBigOrderPanel(canvas, column, source.ticks());
-      drawSidePanelQuoteHeader(canvas, quote, column.left, column.top, column.width());
+      drawBigOrderPanel(canvas, column, side.orderSizes);
+      drawSidePanelQuoteHeader(canvas, quote, column.left, column.top, column.width(), side.labels.beforeQuote);
       break;
     }
-    case SidePanelKind::Diagnosis: side::drawDiagnosisPanel(canvas, column, source); break;
-    case SidePanelKind::IntradayChips: side::drawDayChipPanel(canvas, column, source, chart); break;
+    case SidePanelKind::Diagnosis: side::drawDiagnosisPanel(canvas, column, side); break;
+    case SidePanelKind::IntradayChips: side::drawDayChipPanel(canvas, column, side); break;
     case SidePanelKind::None: break;
   }
 }

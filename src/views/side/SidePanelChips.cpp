@@ -29,14 +29,13 @@ std::string rangeText(const char* pattern, const std::optional<CostRange>& range
 
 }  // namespace
 
-void drawChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart) {
-  const QuoteObject quote = drawHeaderFrame(canvas, column, source);
-  const ChipScene scene = chipScene(chart, quote);
-  if (!scene.usable()) return;
-  const std::optional<ChipDistribution> chips = computeChips(chart.bars, scene.end, 0, scene.shares, scene.step);
-  if (!drawable(chips)) return;
+void drawChipPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  drawHeaderFrame(canvas, column, side);
+  const ChipScene& scene = side.chips;
+  const std::optional<ChipDistribution>& chips = side.chipDistribution;
+  if (!scene.usable() || !drawable(chips)) return;
 
-  const double close = chart.bars[static_cast<std::size_t>(scene.end)].close;
+  const double close = scene.endClose;
   const ChipBuckets& buckets = chips->buckets;
   bool above = false;
   for (std::size_t k = 0; k < buckets.prices.size(); ++k) {
@@ -52,8 +51,7 @@ void drawChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const S
   const int left = column.left;
   const int bottom = column.bottom;
   const double profit = profitRatio(buckets, close);
-  textAt(canvas, left + 12, bottom - kDateRise, dateWithWeekday(chart.bars[static_cast<std::size_t>(scene.end)].time), kSong12,
-         text);
+  textAt(canvas, left + 12, bottom - kDateRise, dateWithWeekday(scene.endTime), kSong12, text);
   textAt(canvas, left + 2, bottom - kProfitRise, "获利比例：", kSong12, text);
   const int barTop = bottom - kProfitRise;
   canvas.frameRect(Rect{left + kProfitBarX, barTop, left + kProfitBarX + kProfitBarWidth, barTop + kProfitBarHeight}, kAboveClose);
@@ -67,3 +65,35 @@ void drawChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const S
 }
 
 }  // namespace ostrel::side
+
+namespace ostrel {
+
+ChipScene chipScene(const ChipChart& chart, const QuoteObject& quote) {
+  ChipScene scene;
+  const int count = static_cast<int>(chart.bars.size());
+  if (count == 0) return scene;
+  scene.end = chart.cursorIndex >= 0 && chart.cursorIndex < count ? chart.cursorIndex : count - 1;
+  const KBar& end = chart.bars[static_cast<std::size_t>(scene.end)];
+  scene.endClose = end.close;
+  scene.endTime = end.time;
+  scene.step = (chart.upper - chart.lower) * side::kChipStepOfRange;
+  scene.shares = quote.finance ? chipShares(quote.finance->floatAt(FinanceRecord::kCirculatingShares)) : 0.0;
+  scene.chartTop = chart.chartTop;
+  scene.chartBottom = chart.chartBottom;
+  scene.upper = chart.upper;
+  scene.lower = chart.lower;
+  return scene;
+}
+
+void computeSideChips(SideSnapshot& side, std::span<const KBar> bars, const ChipScene& scene) {
+  side.chips = scene;
+  side.chipDistribution.reset();
+  side.costLayers = {};
+  if (!scene.usable()) return;
+  if (side.kind == SidePanelKind::Chips) side.chipDistribution = computeChips(bars, scene.end, 0, scene.shares, scene.step);
+  if (side.kind != SidePanelKind::CostLayers) return;
+  for (int k = 0; k < kCostLayerCount; ++k)
+    side.costLayers[k] = computeChips(bars, scene.end, side::kCostLayerBacks[k], scene.shares, scene.step);
+}
+
+}  // namespace ostrel

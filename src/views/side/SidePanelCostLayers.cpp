@@ -9,13 +9,7 @@
 namespace ostrel::side {
 namespace {
 
-struct CostLayer {
-  int back;
-  Color colour;
-};
-constexpr CostLayer kLayers[] = {
-    {5, {255, 0, 0}}, {10, {255, 0, 128}}, {20, {255, 128, 0}}, {30, {255, 128, 128}}, {60, {255, 255, 0}},
-};
+constexpr Color kLayerColours[kCostLayerCount] = {{255, 0, 0}, {255, 0, 128}, {255, 128, 0}, {255, 128, 128}, {255, 255, 0}};
 constexpr int kLegendLeft = 30;
 constexpr int kLegendRight = 170;
 constexpr int kLegendTopRise = 105;  // the first box's top above the column bottom
@@ -42,25 +36,25 @@ void drawLayer(Canvas& canvas, Rect column, const ChipScene& scene, const ChipDi
 
 }  // namespace
 
-void drawCostLayersPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart) {
-  const QuoteObject quote = drawHeaderFrame(canvas, column, source);
-  const ChipScene scene = chipScene(chart, quote);
+void drawCostLayersPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  drawHeaderFrame(canvas, column, side);
+  const ChipScene& scene = side.chips;
   int boxTop = column.bottom - kLegendTopRise;
-  for (const CostLayer& layer : kLayers) {
-    std::optional<ChipDistribution> chips;
-    if (scene.usable()) chips = computeChips(chart.bars, scene.end, layer.back, scene.shares, scene.step);
-    if (drawable(chips) && scene.lower > 0) drawLayer(canvas, column, scene, *chips, layer.colour);
+  for (int k = 0; k < kCostLayerCount; ++k) {
+    const std::optional<ChipDistribution>& chips = side.costLayers[k];
+    const Color colour = kLayerColours[k];
+    if (drawable(chips) && scene.lower > 0) drawLayer(canvas, column, scene, *chips, colour);
     const Rect box{column.left + kLegendLeft, boxTop, column.left + kLegendRight, boxTop + kLegendBoxHeight};
-    canvas.fillRect(box, layer.colour);
-    canvas.frameRect(box, layer.colour);
+    canvas.fillRect(box, colour);
+    canvas.frameRect(box, colour);
     const double remain = chips ? chips->remainRatio : 0.0;
-    textAt(canvas, box.left + 5, box.top + 2, formatInt("%d日前成本", layer.back) + format("%.1f%%", remain * 100.0), kSong12,
-           kWhite);
+    textAt(canvas, box.left + 5, box.top + 2, formatInt("%d日前成本", kCostLayerBacks[k]) + format("%.1f%%", remain * 100.0),
+           kSong12, kWhite);
     boxTop += kLegendBoxHeight;
   }
   if (scene.end >= 0)
-    textAt(canvas, column.left + kDateX, column.bottom - kDateRise,
-           dateWithWeekday(chart.bars[static_cast<std::size_t>(scene.end)].time), kSong12, chartPalette().text);
+    textAt(canvas, column.left + kDateX, column.bottom - kDateRise, dateWithWeekday(scene.endTime), kSong12,
+           chartPalette().text);
 }
 
 }  // namespace ostrel::side

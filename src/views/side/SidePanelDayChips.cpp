@@ -13,17 +13,16 @@ constexpr int kBarRoomMargin = 8;  // the longest bar is the column width less t
 
 }  // namespace
 
-void drawDayChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart) {
-  drawHeaderFrame(canvas, column, source);
-  const std::vector<MinuteRecord> minutes = source.minutes();
-  const std::vector<PriceVolume> buckets = priceVolumes(minutes, false);
+void drawDayChipPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  drawHeaderFrame(canvas, column, side);
+  const std::vector<PriceVolume>& buckets = side.dayVolumes;
   double largest = 0;
   for (const PriceVolume& bucket : buckets) largest = std::max(largest, bucket.volume);
-  const double high = chart.dayHigh, low = chart.dayLow;
-  if (minutes.empty() || largest < 1 || !(high - low > kPriceEpsilon)) return;
+  const double high = side.dayHigh, low = side.dayLow;
+  if (side.data.minutes.empty() || largest < 1 || !(high - low > kPriceEpsilon)) return;
 
   const Color rise = chartPalette().rise;
-  const Rect& area = chart.priceArea;
+  const Rect& area = side.priceArea;
   const int x0 = column.left + kBarInset;
   for (const PriceVolume& bucket : buckets) {
     const double p = bucket.key / 1000.0;

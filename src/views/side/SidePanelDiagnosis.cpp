@@ -3,10 +3,10 @@
 
 namespace ostrel::side {
 
-void drawDiagnosisPanel(Canvas& canvas, Rect column, SidePanelSource& source) {
-  const int h = drawCommonFrame(canvas, column, source);
-  std::string text = source.diagnosisText();
-  if (text.empty()) text = kDiagnosisText;
+void drawDiagnosisPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  const int h = drawCommonFrame(canvas, column, side);
+  const std::string& stored = side.data.diagnosisText;
+  const std::string text = stored.empty() ? kDiagnosisText : stored;
   const Rect box{column.left + 4, column.top + h + 6, column.right, column.bottom};
   canvas.drawText(box, text, kSong14, chartPalette().fall, {HAlign::Left, VAlign::Top, true});
 }

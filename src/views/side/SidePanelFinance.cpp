@@ -14,9 +14,9 @@ std::string amount(double thousands, const char* zeroText = nullptr) { return fo
 
 }  // namespace
 
-void drawFinancePanel(Canvas& canvas, Rect column, SidePanelSource& source) {
-  const int h = drawCommonFrame(canvas, column, source);
-  const QuoteObject quote = source.quote();
+void drawFinancePanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  const int h = drawCommonFrame(canvas, column, side);
+  const QuoteObject& quote = side.data.quote;
   const bool reported = quote.finance && quote.finance->reportDate() > 0;
   const FinanceRecord f = reported ? *quote.finance : FinanceRecord{};
   auto field = [&f](std::size_t offset) { return static_cast<double>(f.floatAt(offset)); };

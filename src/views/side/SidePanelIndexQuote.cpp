@@ -13,13 +13,14 @@ constexpr Color kTotalsColour{200, 200, 0};
 
 }  // namespace
 
-int drawIndexQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& quote, int left, int top, int width) {
+int drawIndexQuote(Canvas& canvas, const SideSnapshot& side, int left, int top, int width) {
   const ChartPalette& palette = chartPalette();
-  const QuoteSnapshot& s = quote.snapshot;
+  const Color label = side.labels.fromQuote;
+  const QuoteSnapshot& s = side.data.quote.snapshot;
   const double previous = s.previousClose;
   const double change = s.last > kPriceEpsilon ? s.last - previous : 0.0;
   const bool priced = previous > kPriceEpsilon && s.last > kPriceEpsilon;
-  const std::optional<float> ratio = source.volumeRatio();
+  const std::optional<float>& ratio = side.data.volumeRatio;
 
   struct Row {
     const char* caption;
@@ -27,21 +28,21 @@ int drawIndexQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& q
     Color colour;
   };
   const Row rows[] = {
-      {"最新指数", format("%.2f", s.last), colourAgainst(s.last, previous)},
-      {"今日开盘", format("%.2f", s.open), colourAgainst(s.open, previous)},
-      {"昨日收盘", format("%.2f", previous), palette.label},
-      {"指数涨跌", format("%.2f", change), colourBySign(change)},
-      {"指数涨幅", format("%.2f%%", priced ? change * 100.0 / previous : 0.0), colourBySign(change)},
-      {"指数震幅", previous > 0 ? format("%.2f%%", (s.high - s.low) * 100.0 / previous) : "-", palette.label},
-      {"成交量比", ratio && *ratio > kPriceEpsilon ? format("%.2f", *ratio) : "-", palette.label},
-      {"最高指数", format("%.2f", s.high), colourAgainst(s.high, previous)},
-      {"最低指数", format("%.2f", s.low), colourAgainst(s.low, previous)},
+      {"最新指数", format("%.2f", s.last), colourAgainst(s.last, previous, label)},
+      {"今日开盘", format("%.2f", s.open), colourAgainst(s.open, previous, label)},
+      {"昨日收盘", format("%.2f", previous), label},
+      {"指数涨跌", format("%.2f", change), colourBySign(change, label)},
+      {"指数涨幅", format("%.2f%%", priced ? change * 100.0 / previous : 0.0), colourBySign(change, label)},
+      {"指数震幅", previous > 0 ? format("%.2f%%", (s.high - s.low) * 100.0 / previous) : "-", label},
+      {"成交量比", ratio && *ratio > kPriceEpsilon ? format("%.2f", *ratio) : "-", label},
+      {"最高指数", format("%.2f", s.high), colourAgainst(s.high, previous, label)},
+      {"最低指数", format("%.2f", s.low), colourAgainst(s.low, previous, label)},
       {"总成交量", formatQuantity(s.volume), kTotalsColour},
       {"总成交额", formatQuantity(s.amount), kTotalsColour},
   };
   int y = top + kFirstRow;
   for (const Row& row : rows) {
-    textAt(canvas, left + kInset, y, row.caption, kSong16, palette.label);
+    textAt(canvas, left + kInset, y, row.caption, kSong16, label);
     textRightAt(canvas, left + width - kInset, y, row.value, kSystem16Bold, row.colour);
     y += kRowStep;
   }

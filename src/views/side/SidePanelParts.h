@@ -26,10 +26,10 @@ inline constexpr Color kWhite{255, 255, 255};
 
 inline constexpr double kPriceEpsilon = 0.0001;  // prices and sums count only above this
 
-// The rise colour above reference, fallText below, the label colour when equal.
-Color colourAgainst(double value, double reference);
+// The rise colour above reference, fallText below, label when equal.
+Color colourAgainst(double value, double reference, Color label);
 // The same by the sign of a difference.
-inline Color colourBySign(double difference) { return colourAgainst(difference, 0.0); }
+inline Color colourBySign(double difference, Color label) { return colourAgainst(difference, 0.0, label); }
 
 // printf of one or more numbers into a string.
 std::string format(const char* pattern, double value);
@@ -45,33 +45,33 @@ std::string dateWithWeekday(std::int64_t time);
 // "%H:%M" of a tick or minute in market-local time.
 std::string clockText(std::int64_t time);
 
-// Volume traded at each price of the day: trunc(price * 1000) keys, ascending, each with
-// the sum of trunc(minute volume) of its minutes. pricedOnly leaves out minutes whose price
-// is not above 0.
-struct PriceVolume {
-  std::uint32_t key = 0;
-  double volume = 0;
-};
+// What setSideData works out, each next to the panel that draws it.
+// 外盘 and 内盘: each tick's volume goes to the side of the last price move, starting on the
+// buy side.
+TradeSides tradeSides(const std::vector<TickRecord>& ticks);
+// The tick panel's rows, one per tick.
+std::vector<TickRow> tickRows(const std::vector<TickRecord>& ticks);
+// pricedOnly leaves out minutes whose price is not above 0.
 std::vector<PriceVolume> priceVolumes(const std::vector<MinuteRecord>& minutes, bool pricedOnly);
 
 // Fills and frames the column.
 void fillColumn(Canvas& canvas, Rect column);
 // Fills and frames the column, draws the quote panel and the line below it; returns the
 // quote panel's height h (the panel's own rows start at column top + h + 1).
-int drawCommonFrame(Canvas& canvas, Rect column, SidePanelSource& source);
+int drawCommonFrame(Canvas& canvas, Rect column, const SideSnapshot& side);
 // Fills and frames the column and draws the quote header alone (chip and big-order panels).
-QuoteObject drawHeaderFrame(Canvas& canvas, Rect column, SidePanelSource& source);
+void drawHeaderFrame(Canvas& canvas, Rect column, const SideSnapshot& side);
 
-int drawIndexQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& quote, int left, int top, int width);
-int drawStockQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& quote, int left, int top, int width);
+int drawIndexQuote(Canvas& canvas, const SideSnapshot& side, int left, int top, int width);
+int drawStockQuote(Canvas& canvas, const SideSnapshot& side, int left, int top, int width);
 
-void drawFinancePanel(Canvas& canvas, Rect column, SidePanelSource& source);
-void drawDiagnosisPanel(Canvas& canvas, Rect column, SidePanelSource& source);
-void drawTickPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart);
-void drawPricePanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart);
-void drawSectorPanel(Canvas& canvas, Rect column, SidePanelSource& source);
-void drawChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart);
-void drawCostLayersPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart);
-void drawDayChipPanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart);
+void drawFinancePanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawDiagnosisPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawTickPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawPricePanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawSectorPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawChipPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawCostLayersPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
+void drawDayChipPanel(Canvas& canvas, Rect column, const SideSnapshot& side);
 
 }  // namespace ostrel::side

@@ -28,18 +28,18 @@ std::vector<PriceVolume> priceVolumes(const std::vector<MinuteRecord>& minutes, 
   return rows;
 }
 
-void drawPricePanel(Canvas& canvas, Rect column, SidePanelSource& source, const SideChart& chart) {
-  const int h = drawCommonFrame(canvas, column, source);
-  const std::vector<MinuteRecord> minutes = source.minutes();
-  const std::vector<PriceVolume> rows = priceVolumes(minutes, true);
+void drawPricePanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  const int h = drawCommonFrame(canvas, column, side);
+  const std::vector<PriceVolume>& rows = side.pricedVolumes;
   const int n = (column.bottom - column.top - h - 3) / kRowHeight;
   double largest = 0;
   for (const PriceVolume& row : rows) largest = std::max(largest, row.volume);
-  if (minutes.empty() || rows.empty() || n <= 0 || largest < 1) return;
+  if (side.data.minutes.empty() || rows.empty() || n <= 0 || largest < 1) return;
 
-  const double previousClose = source.quote().snapshot.previousClose;
+  const double previousClose = side.data.quote.snapshot.previousClose;
+  const Color label = side.labels.fromQuote;
   const int count = static_cast<int>(rows.size());
-  const int first = chart.listStart >= 0 ? std::min(chart.listStart, count) : std::max(0, count - n);
+  const int first = side.listStart >= 0 ? std::min(side.listStart, count) : std::max(0, count - n);
   const int last = std::min(count, first + n);
   const int x0 = column.left + 2;
   const int w = column.right - column.left;
@@ -50,7 +50,7 @@ void drawPricePanel(Canvas& canvas, Rect column, SidePanelSource& source, const 
   for (int k = first; k < last; ++k, y += kRowHeight) {
     const PriceVolume& row = rows[static_cast<std::size_t>(k)];
     const float price = static_cast<float>(row.key / kThousandths);
-    const Color colour = colourAgainst(price, previousClose);
+    const Color colour = colourAgainst(price, previousClose, label);
     textAt(canvas, x0, y, format("%.2f", price), kSystem13Bold, colour);
     textRightAt(canvas, xv, y, format("%.0f", row.volume), kSystem13Bold, kTableVolume);
     const int length = static_cast<int>(row.volume * barRoom / largest);

@@ -24,7 +24,7 @@ const char* codePattern(StockId id) {
 
 }  // namespace
 
-int drawSidePanelQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width) {
+int drawSidePanelQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left, int top, int width, Color label) {
   using namespace side;
   const QuoteSnapshot& s = quote.snapshot;
   canvas.drawLine({left, top}, {left, top - kStripRise}, Pen{chartPalette().frame});
@@ -32,10 +32,10 @@ int drawSidePanelQuoteHeader(Canvas& canvas, const QuoteObject& quote, int left,
   char code[32];
   std::snprintf(code, sizeof code, codePattern(quote.info.id), codeText(quote.info.id).c_str());
   textAt(canvas, left + 2 * width / 3, top - 54, code, kCodeFont, kCodeColour);
-  textAt(canvas, left + 20, top - 26, format("%.2f", s.last), kLastFont, colourAgainst(s.last, s.previousClose));
+  textAt(canvas, left + 20, top - 26, format("%.2f", s.last), kLastFont, colourAgainst(s.last, s.previousClose, label));
 
   const double change = static_cast<double>(s.last) - s.previousClose;
-  const Color colour = colourBySign(change);
+  const Color colour = colourBySign(change, label);
   const int x = left + 3 * width / 4 - 1;
   const char* changePattern = change > 0 ? "+%.2f" : "%.2f";
   std::string changeText = s.last > kPriceEpsilon ? format(changePattern, change) : "0.00";

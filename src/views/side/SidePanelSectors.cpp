@@ -35,16 +35,15 @@ void drawSectorRows(Canvas& canvas, Rect list, const std::vector<SectorEntry>& e
 
 }  // namespace
 
-void drawSectorPanel(Canvas& canvas, Rect column, SidePanelSource& source) {
-  const int h = drawCommonFrame(canvas, column, source);
+void drawSectorPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
+  const int h = drawCommonFrame(canvas, column, side);
   const int T = column.top + h + 1;
   const Color frame = chartPalette().frame;
   canvas.frameRect(Rect{column.left, T, column.right, column.bottom}, frame);
   canvas.drawLine({column.left, T + kCaptionLine}, {column.right - 1, T + kCaptionLine}, Pen{frame});
   textAt(canvas, column.left + 4, T + kCaptionRow, "所属板块", kSong14, kCaptionText);
   textAt(canvas, column.left + kCountCaptionX, T + kCaptionRow, "家数", kSong14, kCaptionText);
-  const QuoteObject quote = source.quote();
-  drawSectorRows(canvas, sectorListRect(column, quote.info.id), source.sectors());
+  drawSectorRows(canvas, sectorListRect(column, side.data.quote.info.id), side.data.sectors);
 }
 
 }  // namespace side

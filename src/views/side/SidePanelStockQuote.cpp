@@ -20,19 +20,43 @@ constexpr int kPriceRow = 187;
 constexpr int kFinanceRow = 270;
 constexpr int kFinanceRowStep = 19;
 constexpr int kRuleRows[] = {19, 102, 185, 268};
-constexpr Color kSoftLabel{230, 230, 230};
 constexpr const char* kAskCaptions[kLevels] = {"卖①", "卖②", "卖③", "卖④", "卖⑤"};
 constexpr const char* kBidCaptions[kLevels] = {"买①", "买②", "买③", "买④", "买⑤"};
 constexpr const char* kQuarterMarks[] = {"㈠", "㈡", "㈢", "㈣"};
 // Reported earnings of quarter q cover q + 1 quarters; this makes them a year's.
 constexpr double kAnnualFactor[] = {4.0, 2.0, 4.0 / 3.0, 1.0};
 
-// Volume of trades that hit the ask (外盘) and the bid (内盘): each tick's volume goes to the
-// side of the last price move, starting on the buy side.
-struct TradeSides {
-  double outer = 0;
-  double inner = 0;
+class StockQuote {
+ public:
+  StockQuote(Canvas& canvas, int left, int top, int width, Color label)
+      : canvas_(canvas), left_(left), top_(top), width_(width), right_(left + width), label_(label) {}
+
+  void leftRow(int row, std::string_view caption, std::string_view value, Color colour) {
+    textAt(canvas_, left_ + 2, top_ + row, caption, kSong16, label_);
+    textRightAt(canvas_, left_ + width_ / 2 - 1, top_ + row, value, kSystem16Bold, colour);
+  }
+  void rightRow(int row, std::string_view caption, std::string_view value, Color colour) {
+    textAt(canvas_, left_ + width_ / 2 + 2, top_ + row, caption, kSong16, label_);
+    textRightAt(canvas_, right_ - 1, top_ + row, value, kSystem16Bold, colour);
+  }
+  void level(int row, const char* caption, float price, float volume, double previousClose) {
+    textAt(canvas_, left_ + 2, top_ + row, caption, kSong16, label_);
+    if (!(volume > 0)) return;
+    const Color colour = colourAgainst(price, previousClose, label_);
+    textRightAt(canvas_, left_ + width_ / 2 - 1, top_ + row, format("%.2f", price), kSystem16Bold, colour);
+    textRightAt(canvas_, left_ + (width_ / 3) * 2 + 16, top_ + row, format("%.0f", volume), kSystem16Bold, kLevelVolume);
+    textRightAt(canvas_, right_ - 2, top_ + row, format("%.02f", static_cast<double>(volume) * price / 100.0),
+                kSystem16Bold, colour);
+  }
+  void rule(int row) { canvas_.drawLine({left_, top_ + row}, {right_ - 1, top_ + row}, Pen{chartPalette().frame}); }
+
+ private:
+  Canvas& canvas_;
+  int left_, top_, width_, right_;
+  Color label_;
 };
+
+}  // namespace
 
 TradeSides tradeSides(const std::vector<TickRecord>& ticks) {
   TradeSides sides;
@@ -47,43 +71,14 @@ TradeSides tradeSides(const std::vector<TickRecord>& ticks) {
   return sides;
 }
 
-class StockQuote {
- public:
-  StockQuote(Canvas& canvas, int left, int top, int width)
-      : canvas_(canvas), left_(left), top_(top), width_(width), right_(left + width) {}
-
-  void leftRow(int row, std::string_view caption, std::string_view value, Color colour) {
-    textAt(canvas_, left_ + 2, top_ + row, caption, kSong16, kSoftLabel);
-    textRightAt(canvas_, left_ + width_ / 2 - 1, top_ + row, value, kSystem16Bold, colour);
-  }
-  void rightRow(int row, std::string_view caption, std::string_view value, Color colour) {
-    textAt(canvas_, left_ + width_ / 2 + 2, top_ + row, caption, kSong16, kSoftLabel);
-    textRightAt(canvas_, right_ - 1, top_ + row, value, kSystem16Bold, colour);
-  }
-  void level(int row, const char* caption, float price, float volume, double previousClose) {
-    textAt(canvas_, left_ + 2, top_ + row, caption, kSong16, kSoftLabel);
-    if (!(volume > 0)) return;
-    const Color colour = colourAgainst(price, previousClose);
-    textRightAt(canvas_, left_ + width_ / 2 - 1, top_ + row, format("%.2f", price), kSystem16Bold, colour);
-    textRightAt(canvas_, left_ + (width_ / 3) * 2 + 16, top_ + row, format("%.0f", volume), kSystem16Bold, kLevelVolume);
-    textRightAt(canvas_, right_ - 2, top_ + row, format("%.02f", static_cast<double>(volume) * price / 100.0),
-                kSystem16Bold, colour);
-  }
-  void rule(int row) { canvas_.drawLine({left_, top_ + row}, {right_ - 1, top_ + row}, Pen{chartPalette().frame}); }
-
- private:
-  Canvas& canvas_;
-  int left_, top_, width_, right_;
-};
-
-}  // namespace
-
-int drawStockQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& quote, int left, int top, int width) {
-  ChartPalette& palette = chartPalette();
-  palette.label = kSoftLabel;  // the softer white stays for the whole process
+// Its labels are the quote panel's softer white, whatever the session's labels were before.
+int drawStockQuote(Canvas& canvas, const SideSnapshot& side, int left, int top, int width) {
+  const ChartPalette& palette = chartPalette();
+  const Color label = palette.quoteLabel;
+  const QuoteObject& quote = side.data.quote;
   const QuoteSnapshot& s = quote.snapshot;
   const double previous = s.previousClose;
-  StockQuote panel(canvas, left, top, width);
+  StockQuote panel(canvas, left, top, width, label);
   for (int row : kRuleRows) panel.rule(row);
 
   double bids = 0, asks = 0;
@@ -92,32 +87,31 @@ int drawStockQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& q
     asks += std::trunc(s.askVolume[i]);
   }
   const double imbalance = bids + asks > kPriceEpsilon ? (bids - asks) * 100.0 / (bids + asks) : 0.0;
-  panel.leftRow(kImbalanceRow, "委比", format("%.2f%%", imbalance), colourBySign(imbalance));
-  panel.rightRow(kImbalanceRow, "委差", format("%.0f", bids - asks), colourBySign(imbalance));
+  panel.leftRow(kImbalanceRow, "委比", format("%.2f%%", imbalance), colourBySign(imbalance, label));
+  panel.rightRow(kImbalanceRow, "委差", format("%.0f", bids - asks), colourBySign(imbalance, label));
   for (int i = 0; i < kLevels; ++i) {
     const int ask = kLevels - 1 - i;  // 卖⑤ on top
     panel.level(kAskRow + i * kRowStep, kAskCaptions[ask], s.askPrice[ask], s.askVolume[ask], previous);
     panel.level(kBidRow + i * kRowStep, kBidCaptions[i], s.bidPrice[i], s.bidVolume[i], previous);
   }
 
-  const Color lastColour = colourAgainst(s.last, previous);
+  const Color lastColour = colourAgainst(s.last, previous, label);
   panel.leftRow(kPriceRow, "现价", format("%.2f", s.last), lastColour);
-  if (s.volume > 0) panel.rightRow(kPriceRow, "今开", format("%.2f", s.open), colourAgainst(s.open, previous));
-  else panel.rightRow(kPriceRow, "今开", "-", palette.label);
+  if (s.volume > 0) panel.rightRow(kPriceRow, "今开", format("%.2f", s.open), colourAgainst(s.open, previous, label));
+  else panel.rightRow(kPriceRow, "今开", "-", label);
   const double change = s.last > kPriceEpsilon ? s.last - previous : 0.0;
   const bool priced = previous > kPriceEpsilon && s.last > kPriceEpsilon;
   panel.leftRow(kPriceRow + kRowStep, "涨跌", format("%.2f", change), lastColour);
-  panel.rightRow(kPriceRow + kRowStep, "最高", format("%.2f", s.high), colourAgainst(s.high, previous));
+  panel.rightRow(kPriceRow + kRowStep, "最高", format("%.2f", s.high), colourAgainst(s.high, previous, label));
   panel.leftRow(kPriceRow + 2 * kRowStep, "涨幅", format("%.2f%%", priced ? change * 100.0 / previous : 0.0), lastColour);
-  panel.rightRow(kPriceRow + 2 * kRowStep, "最低", format("%.2f", s.low), colourAgainst(s.low, previous));
+  panel.rightRow(kPriceRow + 2 * kRowStep, "最低", format("%.2f", s.low), colourAgainst(s.low, previous, label));
   panel.leftRow(kPriceRow + 3 * kRowStep, "总量", formatQuantity(s.volume), kLevelVolume);
-  const std::optional<float> ratio = source.volumeRatio();
+  const std::optional<float> ratio = side.data.volumeRatio;
   const bool hasRatio = ratio && *ratio > kPriceEpsilon;
   panel.rightRow(kPriceRow + 3 * kRowStep, "量比", hasRatio ? format("%.02f", std::floor(*ratio * 100.0 + 0.5) / 100.0) : "-",
                  lastColour);
-  const TradeSides sides = tradeSides(source.ticks());
-  panel.leftRow(kPriceRow + 4 * kRowStep, "外盘", formatQuantity(sides.outer), palette.rise);
-  panel.rightRow(kPriceRow + 4 * kRowStep, "内盘", formatQuantity(sides.inner), palette.fallText);
+  panel.leftRow(kPriceRow + 4 * kRowStep, "外盘", formatQuantity(side.tradeSides.outer), palette.rise);
+  panel.rightRow(kPriceRow + 4 * kRowStep, "内盘", formatQuantity(side.tradeSides.inner), palette.fallText);
 
   const bool reported = quote.finance && quote.finance->reportDate() > 0;
   const std::int32_t reportDate = reported ? quote.finance->reportDate() : 0;
@@ -138,12 +132,12 @@ int drawStockQuote(Canvas& canvas, SidePanelSource& source, const QuoteObject& q
     earnings = formatPrice(eps, 3);
     if (eps > 0) priceEarnings = formatPrice(s.last / (eps * kAnnualFactor[quarter]), 3);
   }
-  panel.leftRow(kFinanceRow, "换手", turnover, kSoftLabel);
-  panel.rightRow(kFinanceRow, "股本", shares, kSoftLabel);
-  panel.leftRow(kFinanceRow + kFinanceRowStep, "净资", netAssets, kSoftLabel);
-  panel.rightRow(kFinanceRow + kFinanceRowStep, "流通", circulating, kSoftLabel);
-  panel.leftRow(kFinanceRow + 2 * kFinanceRowStep, earningsCaption, earnings, kSoftLabel);
-  panel.rightRow(kFinanceRow + 2 * kFinanceRowStep, "市盈率", priceEarnings, kSoftLabel);
+  panel.leftRow(kFinanceRow, "换手", turnover, label);
+  panel.rightRow(kFinanceRow, "股本", shares, label);
+  panel.leftRow(kFinanceRow + kFinanceRowStep, "净资", netAssets, label);
+  panel.rightRow(kFinanceRow + kFinanceRowStep, "流通", circulating, label);
+  panel.leftRow(kFinanceRow + 2 * kFinanceRowStep, earningsCaption, earnings, label);
+  panel.rightRow(kFinanceRow + 2 * kFinanceRowStep, "市盈率", priceEarnings, label);
   return kStockQuoteHeight;
 }
 

@@ -1,49 +1,29 @@
 #include "views/side/SidePanelStoreSource.h"
 
 #include "market/BlockDirectory.h"
-#include "views/common/ChartSettings.h"
 
 namespace ostrel {
 
-// The view copy the charts read; the period only matters when the copy is made.
-StockCache* SidePanelStoreSource::cache() { return store_.viewCopy(static_cast<int>(ChartSettings::instance()->period())); }
-
-QuoteObject SidePanelStoreSource::quote() {
-  StockCache* copy = cache();
-  return copy ? copy->quoteObject() : QuoteObject{};
-}
-
-std::vector<TickRecord> SidePanelStoreSource::ticks() {
-  StockCache* copy = cache();
-  return copy ? copy->ticks().ticks() : std::vector<TickRecord>{};
-}
-
-float SidePanelStoreSource::tickPreviousClose() {
-  StockCache* copy = cache();
-  return copy ? copy->ticks().previousClose() : 0.0f;
-}
-
-std::vector<MinuteRecord> SidePanelStoreSource::minutes() {
-  StockCache* copy = cache();
-  return copy ? copy->intraday().minutes() : std::vector<MinuteRecord>{};
-}
-
-std::optional<float> SidePanelStoreSource::volumeRatio() {
-  StockCache* copy = cache();
-  return copy ? copy->volumeRatio(5) : std::nullopt;
-}
-
-std::string SidePanelStoreSource::diagnosisText() {
-  StockCache* copy = cache();
-  return copy && copy->diagnosis().hasText() ? copy->diagnosis().text() : std::string{};
-}
-
-std::vector<SectorEntry> SidePanelStoreSource::sectors() {
+SideData SidePanelStoreSource::read(StockId stock, KPeriod period) {
+  SideData data;
+  data.quote.info.id = stock;
+  bool current = false;
+  store_.readViewCopy(static_cast<int>(period), [&](StockCache& copy) {
+    current = copy.id() == stock;
+    if (!current) return;
+    data.quote = copy.quoteObject();
+    data.ticks = copy.ticks().ticks();
+    data.tickPreviousClose = copy.ticks().previousClose();
+    data.minutes = copy.intraday().minutes();
+    data.volumeRatio = copy.volumeRatio(5);
+    if (copy.diagnosis().hasText()) data.diagnosisText = copy.diagnosis().text();
+  });
+  if (!current) return data;
   BlockDirectory& directory = *BlockDirectory::instance();
   const BlockIndex& index = directory.acquire();
-  std::vector<SectorEntry> entries = sectorEntries(index, store_.currentId());
+  data.sectors = sectorEntries(index, stock);
   directory.release();
-  return entries;
+  return data;
 }
 
 }  // namespace ostrel

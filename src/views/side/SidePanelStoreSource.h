@@ -10,18 +10,12 @@ class SidePanelStoreSource : public SidePanelSource {
  public:
   explicit SidePanelStoreSource(MarketDataStore& store) : store_(store) {}
 
-  QuoteObject quote() override;
-  std::vector<TickRecord> ticks() override;
-  float tickPreviousClose() override;
-  std::vector<MinuteRecord> minutes() override;
-  std::optional<float> volumeRatio() override;
-  std::string diagnosisText() override;
-  // Reads the block directory between acquire and release, so that a rebuild waits.
-  std::vector<SectorEntry> sectors() override;
+  // Reads the view copy under the store's lock, and the block directory between acquire
+  // and release, so that a rebuild waits. A stock that is no longer the store's current one
+  // reads as nothing but its id.
+  SideData read(StockId stock, KPeriod period) override;
 
  private:
-  StockCache* cache();
-
   MarketDataStore& store_;
 };
 

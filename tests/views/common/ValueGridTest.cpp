@@ -11,6 +11,8 @@
 namespace ostrel {
 namespace {
 
+constexpr Color kLabel{230, 230, 230};  // any colour: the labels take it
+
 using Kind = CanvasCall::Kind;
 
 TEST(ValueGrid, NiceStepByRange) {
@@ -57,7 +59,7 @@ TEST(ValueGrid, TallAreaStopsAtATenthOfTheBaseStep) {
 TEST(ValueGrid, MainChartGridDrawsFrameStripLineAndLabelledLines) {
   RecordingCanvas canvas;
   const Rect area{72, 0, 500, 300};
-  ASSERT_TRUE(drawValueGrid(canvas, area, 17, 14, 9.9, 12.3, 2));
+  ASSERT_TRUE(drawValueGrid(canvas, area, 17, 14, 9.9, 12.3, 2, kLabel));
 
   const ChartPalette& palette = chartPalette();
   std::vector<CanvasCall> frames = canvas.callsOf(Kind::FrameRect);
@@ -83,7 +85,7 @@ TEST(ValueGrid, MainChartGridDrawsFrameStripLineAndLabelledLines) {
     EXPECT_EQ(labels[i].rect.top, expectedY[i + 1] - 7);
     EXPECT_EQ(labels[i].align.horizontal, HAlign::Right);
     EXPECT_EQ(labels[i].font, (Font{FontFace::Song, 12, kFontWeightNormal}));
-    EXPECT_EQ(labels[i].color, palette.label);
+    EXPECT_EQ(labels[i].color, kLabel);
   }
 }
 
@@ -104,7 +106,7 @@ TEST(ValueGrid, LabelDecimalsDropForLargeLowerValues) {
   };
   for (const Case& c : cases) {
     RecordingCanvas canvas;
-    ASSERT_TRUE(drawValueGrid(canvas, {80, 0, 400, 260}, 0, 0, c.lower, c.upper, c.decimalsPassed));
+    ASSERT_TRUE(drawValueGrid(canvas, {80, 0, 400, 260}, 0, 0, c.lower, c.upper, c.decimalsPassed, kLabel));
     std::vector<CanvasCall> labels = canvas.callsOf(Kind::Text);
     ASSERT_FALSE(labels.empty()) << c.lower;
     EXPECT_EQ(labels[0].text, c.firstLabel) << canvas.describe();
@@ -132,7 +134,7 @@ TEST(ValueGrid, NothingOrOnlyTheFrameForDegenerateInput) {
   };
   for (const Case& c : cases) {
     RecordingCanvas canvas;
-    EXPECT_FALSE(drawValueGrid(canvas, c.area, c.topStrip, c.bottomStrip, c.lower, c.upper, 2)) << c.name;
+    EXPECT_FALSE(drawValueGrid(canvas, c.area, c.topStrip, c.bottomStrip, c.lower, c.upper, 2, kLabel)) << c.name;
     EXPECT_EQ(canvas.calls().size(), c.calls) << c.name << "\n" << canvas.describe();
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/TextCodec.h"
 #include "views/common/CapitalFlowCharts.h"
 #include "views/common/ChartPalette.h"
+#include "views/side/SidePanelTabs.h"
 #include "gfx/RecordingCanvas.h"
 
 namespace ostrel {
@@ -15,17 +16,27 @@ namespace {
 
 using Kind = CanvasCall::Kind;
 
+constexpr Color kLabel{255, 255, 255};
+
 const std::int64_t kDay = marketMidnight(2012, 5, 24);
 std::int32_t at(int hour, int minute, int second = 0) {
   return static_cast<std::int32_t>(kDay + hour * 3600 + minute * 60 + second);
 }
 
+// The chart's data and its side column's, counting the calls.
 class FakeDay : public IntradayDataProvider {
  public:
-  IntradayDay day(StockId) override { return today; }
-  void refresh(StockId, SeriesKind kind) override { refreshed.push_back(kind); }
+  IntradayDay day(StockId) override {
+    ++calls;
+    return today;
+  }
+  void refresh(StockId, SeriesKind kind) override {
+    ++calls;
+    refreshed.push_back(kind);
+  }
   IntradayDay today;
   std::vector<SeriesKind> refreshed;
+  int calls = 0;
 };
 
 MinuteRecord minute(int slot, float price, float volume) {
@@ -245,7 +256,7 @@ TEST(CapitalFlowCharts, IndexTexts) {
   const Rect area{70, 300, 700, 420};
   for (int id : {4, 5, 6, 8, 11, 7, 3, 9}) {
     RecordingCanvas canvas;
-    ASSERT_TRUE(drawCapitalSubChart(canvas, id, area, risingTicks(), true));
+    ASSERT_TRUE(drawCapitalSubChart(canvas, id, area, capitalFlowSeries(id, risingTicks()), true, kLabel));
     bool notice = false;
     for (const CanvasCall& call : canvas.callsOf(Kind::Text)) notice |= call.text == "该指标对指数无效";
     const bool refused = id == 4 || id == 5 || id == 6 || id == 8 || id == 11;
@@ -253,14 +264,15 @@ TEST(CapitalFlowCharts, IndexTexts) {
     if (id == 7 || id == 3) EXPECT_FALSE(canvas.callsOf(Kind::Polyline).empty()) << id;
   }
   RecordingCanvas canvas;
-  EXPECT_FALSE(drawCapitalSubChart(canvas, 10, area, risingTicks(), false));
+  EXPECT_FALSE(drawCapitalSubChart(canvas, 10, area, capitalFlowSeries(10, risingTicks()), false, kLabel));
+  EXPECT_EQ(capitalFlowSeries(10, risingTicks()), CapitalFlowSeries{});
 }
 
 TEST(CapitalFlowCharts, TooFewRecordsShowFrameAndTitleOnly) {
   RecordingCanvas canvas;
   std::vector<TickRecord> ticks = risingTicks();
   ticks.resize(5);  // slots 0..2: two completed minutes
-  drawCapitalSubChart(canvas, 3, {70, 300, 700, 420}, ticks, false);
+  drawCapitalSubChart(canvas, 3, {70, 300, 700, 420}, capitalFlowSeries(3, ticks), false, kLabel);
   EXPECT_TRUE(canvas.callsOf(Kind::Polyline).empty());
   ASSERT_EQ(canvas.callsOf(Kind::Text).size(), 1u);
   EXPECT_EQ(canvas.callsOf(Kind::Text)[0].text, "资金分析(万元)");
@@ -270,7 +282,7 @@ TEST(CapitalFlowCharts, PieSharesTruncateAndTheSmallClassTakesTheRest) {
   EXPECT_EQ(orderSharePercents({10.6f, 20.6f, 30.6f, 38.2f}), (std::array<int, 4>{10, 20, 30, 40}));
   EXPECT_EQ(orderSharePercents({0, 0, 0, 0}), (std::array<int, 4>{0, 0, 0, 0}));
   RecordingCanvas canvas;
-  drawBigOrderPanel(canvas, {600, 56, 880, 600}, {});
+  drawBigOrderPanel(canvas, {600, 56, 880, 600}, buildOrderSizeStats({}));
   EXPECT_TRUE(canvas.callsOf(Kind::Pie).empty());
   int zeros = 0;
   for (const CanvasCall& call : canvas.callsOf(Kind::Text)) zeros += call.text == "0%";
@@ -283,7 +295,7 @@ TEST(CapitalFlowCharts, BigOrderPanelSplitsAtTheBorders) {
                                    {at(9, 30, 3), 10.1f, 150, 1500, 10.0f, 5, 10.11f, 5},
                                    {at(9, 30, 6), 10.2f, 250, 2500, 10.1f, 5, 10.21f, 5}};
   RecordingCanvas canvas;
-  drawBigOrderPanel(canvas, {600, 56, 880, 600}, ticks);
+  drawBigOrderPanel(canvas, {600, 56, 880, 600}, buildOrderSizeStats(ticks));
   auto pies = canvas.callsOf(Kind::Pie);
   // The buy side: 特大 66 % and 大单 33 % truncated, 小单 takes the 1 % left over.
   ASSERT_EQ(pies.size(), 3u);
@@ -294,6 +306,62 @@ TEST(CapitalFlowCharts, BigOrderPanelSplitsAtTheBorders) {
   for (const CanvasCall& call : canvas.callsOf(Kind::Text)) texts.push_back(call.text);
   EXPECT_TRUE(contains(texts, "100"));  // 特大 bought for 100 万
   EXPECT_TRUE(contains(texts, "50"));   // 大单 for 50 万
+}
+
+// Every side panel, sub-chart and list page is worked out at the update step and painted
+// from the model alone: a paint reads no data, changes nothing and draws the same twice.
+TEST(IntradayView, EveryPanelSubChartAndPagePaintsFromTheModelAlone) {
+  IntradayDay day = quietDay();
+  day.ticks = risingTicks();
+  for (int i = 1; i <= 6; ++i)
+    day.dailyBars.push_back({static_cast<std::int32_t>(kDay - i * 86400), 10, 10.1f, 9.9f, 10, 120000, 0});
+  ViewFixture f(day);
+  struct Step {
+    IntradayMode mode;
+    int subChart;
+    int side;
+  };
+  std::vector<Step> steps;
+  for (const SideTab& tab : intradaySideTabs(day.id)) steps.push_back({IntradayMode::Chart, 0, static_cast<int>(tab.kind)});
+  for (int sub : {-1, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) steps.push_back({IntradayMode::Chart, sub, 0});
+  for (IntradayMode mode : {IntradayMode::Ticks, IntradayMode::Minutes, IntradayMode::BigOrders}) steps.push_back({mode, 0, 0});
+  f.view.input().keyDown(ChartKey::Left, {});  // a cursor: the info box and the cross-hair
+  for (const Step& step : steps) {
+    f.view.input().setView(step.mode, step.subChart, step.side);
+    const int calls = f.data.calls;
+    const std::vector<TickRow> rows = f.model().side().tickRows;
+    RecordingCanvas first, second;
+    f.view.paint(first);
+    f.view.paint(second);
+    const std::string name = std::to_string(static_cast<int>(step.mode)) + "/" + std::to_string(step.subChart) + "/" +
+                             std::to_string(step.side);
+    EXPECT_EQ(f.data.calls, calls) << name;
+    EXPECT_EQ(first.describe(), second.describe()) << name;
+    EXPECT_EQ(f.model().side().tickRows, rows) << name;
+  }
+  // The sub-charts' series were built at their updates: 量比 has its base, the money flows
+  // their minutes.
+  f.view.input().setView(IntradayMode::Chart, kSubVolumeRatio, 0);
+  EXPECT_EQ(f.model().subSeries().volumeRatios.size(), day.minutes.size());
+  f.view.input().setView(IntradayMode::Chart, kSubCapital, 0);
+  EXPECT_FALSE(f.model().subSeries().capital.capital.empty());
+}
+
+// The chart draws its grid before its side column: the session's first stock quote panel
+// softens the grid's labels from the next update on, and the panel's own at once.
+TEST(IntradayView, GridLabelsTurnSoftAfterTheFirstStockQuotePanel) {
+  ViewFixture f(quietDay());
+  auto closeLabel = [&f] {
+    RecordingCanvas canvas;
+    f.view.paint(canvas);
+    for (const CanvasCall& call : canvas.callsOf(Kind::Text))
+      if (call.text == "10.00" && call.rect.right == f.model().layout().price.left - 1) return call.color;
+    return Color{};
+  };
+  EXPECT_EQ(f.model().labels(), (LabelColours{chartPalette().label, chartPalette().quoteLabel}));
+  EXPECT_EQ(closeLabel(), chartPalette().label);
+  f.view.input().changed();
+  EXPECT_EQ(closeLabel(), chartPalette().quoteLabel);
 }
 
 TEST(IntradayCommands, CommandsAndTheirChanges) {

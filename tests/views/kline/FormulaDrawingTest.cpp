@@ -47,7 +47,7 @@ class FormulaDrawingTest : public ::testing::Test {
     area.rect = kPane;
     area.cursorOffset = cursorOffset;
     area.titleX = kPane.left;
-    painter.draw(canvas, *instance, area);
+    painter.draw(canvas, pictureOf(*instance), area);
     return canvas;
   }
   // The title items: texts in the title font (grid labels are smaller).

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "market/MarketTime.h"
 #include "views/common/ChartPalette.h"
 #include "views/common/ChartSettings.h"
 #include "gfx/RecordingCanvas.h"
@@ -12,6 +13,43 @@ namespace ostrel {
 namespace {
 
 using Kind = CanvasCall::Kind;
+
+// The side column's source: one day of a stock, counting the reads.
+class CountingSideSource : public SidePanelSource {
+ public:
+  CountingSideSource() {
+    const auto open = static_cast<std::int32_t>(marketMidnight(2010, 1, 4) + 9 * 3600 + 30 * 60);
+    QuoteSnapshot& q = data.quote.snapshot;
+    q.previousClose = 10.0f;
+    q.last = 10.2f;
+    q.volume = 900;
+    data.quote.hasSnapshot = true;
+    for (int i = 0; i < 30; ++i) {
+      const float price = 10.0f + static_cast<float>(i % 5) * 0.05f;
+      data.ticks.push_back({open + i * 60, price, 30.0f * (i + 1), 300.0f * (i + 1), price - 0.01f, 10, price + 0.01f, 10});
+      MinuteRecord m{};
+      m.time = open + i * 60;
+      m.price = price;
+      m.volumeOfMinute = 30;
+      data.minutes.push_back(m);
+    }
+    data.tickPreviousClose = 10.0f;
+    data.sectors = {{0x1000001, " 行业-银行", "12"}};
+    data.diagnosisText = "趋势向上";
+  }
+  SideData read(StockId stock, KPeriod period) override {
+    ++reads;
+    lastStock = stock;
+    lastPeriod = period;
+    SideData copy = data;
+    copy.quote.info.id = stock;
+    return copy;
+  }
+  SideData data;
+  int reads = 0;
+  StockId lastStock = 0;
+  KPeriod lastPeriod = KPeriod::Day;
+};
 
 class FakeData : public KLineDataProvider {
  public:
@@ -25,8 +63,10 @@ class FakeData : public KLineDataProvider {
   bool previousStock() override { return ++moves, true; }
   bool nextStock() override { return ++moves, true; }
   bool backStock() override { return false; }
+  SidePanelSource* sidePanelSource() override { return side; }
 
   StockId id = makeStockId(Market::SZ, 0x000001);
+  SidePanelSource* side = nullptr;
   std::vector<KBar> series;
   std::vector<ExRightsRecord> events;
   std::vector<std::pair<std::uint32_t, bool>> requests;
@@ -154,9 +194,10 @@ TEST_F(KLineViewTest, Keys) {
   view->input().keyDown(ChartKey::Down, {});
   view->input().keyDown(ChartKey::Down, {});
   EXPECT_EQ(view->model().barPitch, 9);
-  ChartSettings::instance()->setPeriod(KPeriod::Year);
+  view->input().setPeriod(KPeriod::Year);
   view->input().keyDown(ChartKey::F8, {});
-  EXPECT_EQ(ChartSettings::instance()->period(), KPeriod::Min5);
+  EXPECT_EQ(view->model().period, KPeriod::Min5);
+  EXPECT_EQ(ChartSettings::instance()->period(), KPeriod::Min5);  // the other charts' choice too
   EXPECT_EQ(data.requests.back(), (std::pair<std::uint32_t, bool>{26, false}));
   view->input().keyDown(ChartKey::PageDown, {});
   view->input().mouseWheel(120);
@@ -319,6 +360,74 @@ TEST_F(KLineViewTest, APaintCoversTheWholeClientAndChangesNothing) {
   EXPECT_EQ(first.calls().front().rect, kClient);
   EXPECT_EQ(first.describe(), paint().describe());
   EXPECT_EQ(view->model().range, before);
+}
+
+// Every side panel is read at the update step, with the chart's stock and period, and
+// painted from the snapshot alone: a paint reads no source, changes nothing and draws the
+// same twice.
+TEST_F(KLineViewTest, EverySidePanelPaintsFromItsSnapshotAlone) {
+  CountingSideSource source;
+  data.side = &source;
+  make();
+  EXPECT_EQ(source.lastStock, data.id);
+  view->input().keyDown(ChartKey::Left, {});  // a cursor: the info box and the chips' end bar
+  for (SidePanelKind kind : {SidePanelKind::Sectors, SidePanelKind::Ticks, SidePanelKind::PriceTable, SidePanelKind::Finance,
+                             SidePanelKind::BigOrders, SidePanelKind::Chips, SidePanelKind::CostLayers, SidePanelKind::Diagnosis}) {
+    view->input().setSidePanel(kind);
+    const int reads = source.reads;
+    const std::vector<TickRow> rows = view->model().side().tickRows;
+    const FormulaPicture main = view->model().mainPicture();
+    const RecordingCanvas first = paint();
+    const RecordingCanvas second = paint();
+    EXPECT_EQ(source.reads, reads) << static_cast<int>(kind);
+    EXPECT_EQ(first.describe(), second.describe()) << static_cast<int>(kind);
+    EXPECT_EQ(view->model().side().tickRows, rows) << static_cast<int>(kind);
+    EXPECT_EQ(view->model().mainPicture(), main) << static_cast<int>(kind);
+    // The chip panels' distributions are worked out at the update, not at each paint.
+    if (kind == SidePanelKind::Chips) {
+      EXPECT_TRUE(view->model().side().chipDistribution);
+    }
+    if (kind == SidePanelKind::CostLayers) {
+      EXPECT_TRUE(view->model().side().costLayers[4]);
+    }
+  }
+
+  // A new stock or period is read once, for the model's stock and period.
+  const int reads = source.reads;
+  data.id = makeStockId(Market::SH, 0x600000);
+  view->input().nextStock();
+  EXPECT_EQ(source.reads, reads + 1);
+  EXPECT_EQ(source.lastStock, data.id);
+  view->input().setPeriod(KPeriod::Week);
+  EXPECT_EQ(view->model().period, KPeriod::Week);
+  EXPECT_EQ(source.lastPeriod, KPeriod::Week);
+  EXPECT_EQ(source.reads, reads + 2);
+}
+
+// The labels turn to the quote panel's softer white with the first stock quote panel of the
+// session, in every chart of it.
+TEST_F(KLineViewTest, LabelsSoftenFromTheFirstStockQuotePanelOn) {
+  auto gridLabelColours = [this] {
+    std::vector<Color> colours;
+    const int right = view->model().layout().mainChart.left - 2;
+    for (const CanvasCall& call : paint().callsOf(Kind::Text))
+      if (call.rect.right == right && call.align.horizontal == HAlign::Right) colours.push_back(call.color);
+    return colours;
+  };
+  make();  // no side source: no quote panel
+  std::vector<Color> colours = gridLabelColours();
+  ASSERT_FALSE(colours.empty());
+  for (Color c : colours) EXPECT_EQ(c, chartPalette().label);
+
+  CountingSideSource source;
+  data.side = &source;
+  view.reset();
+  make();  // the stock's quote panel over the sectors
+  colours = gridLabelColours();
+  ASSERT_FALSE(colours.empty());
+  for (Color c : colours) EXPECT_EQ(c, chartPalette().quoteLabel);
+  view->input().setSidePanel(SidePanelKind::Chips);  // still soft: the session has shown one
+  for (Color c : gridLabelColours()) EXPECT_EQ(c, chartPalette().quoteLabel);
 }
 
 TEST_F(KLineViewTest, EscLeavesCursorMode) {

@@ -21,33 +21,34 @@ constexpr Rect kColumn{720, 56, 1000, 700};
 constexpr Color kOrange{255, 128, 0};
 constexpr Color kLilac{160, 160, 255};
 
-class FakeSource : public SidePanelSource {
+constexpr Color kWhite{255, 255, 255};
+constexpr Color kSoftWhite{230, 230, 230};
+
+// A stock's side data, made up by each test, and the snapshot of one kind a chart's update
+// would make of it.
+class FakeSource {
  public:
   explicit FakeSource(StockId id) {
-    quoteObject.info.id = id;
-    quoteObject.info.index = isIndex(id);
-    quoteObject.info.name = "TEST";
+    data.quote.info.id = id;
+    data.quote.info.index = isIndex(id);
+    data.quote.info.name = "TEST";
   }
-  QuoteObject quote() override { return quoteObject; }
-  std::vector<TickRecord> ticks() override { return tickList; }
-  float tickPreviousClose() override { return quoteObject.snapshot.previousClose; }
-  std::vector<MinuteRecord> minutes() override { return minuteList; }
-  std::optional<float> volumeRatio() override { return ratio; }
-  std::string diagnosisText() override { return diagnosis; }
-  std::vector<SectorEntry> sectors() override { return sectorRows; }
-
-  QuoteSnapshot& snapshot() { return quoteObject.snapshot; }
+  QuoteSnapshot& snapshot() { return data.quote.snapshot; }
   FinanceRecord& finance(std::int32_t reportDate) {
-    quoteObject.finance = FinanceRecord::forStock(quoteObject.info.id, reportDate);
-    return *quoteObject.finance;
+    data.quote.finance = FinanceRecord::forStock(data.quote.info.id, reportDate);
+    return *data.quote.finance;
+  }
+  SideSnapshot side(SidePanelKind kind, LabelColours labels = {kWhite, kWhite}) const {
+    SideSnapshot side;
+    side.kind = kind;
+    side.labels = labels;
+    SideData copy = data;
+    copy.tickPreviousClose = data.quote.snapshot.previousClose;
+    setSideData(side, std::move(copy));
+    return side;
   }
 
-  QuoteObject quoteObject;
-  std::vector<TickRecord> tickList;
-  std::vector<MinuteRecord> minuteList;
-  std::optional<float> ratio;
-  std::string diagnosis;
-  std::vector<SectorEntry> sectorRows;
+  SideData data;
 };
 
 // The text calls of the recording, found by their text.
@@ -72,17 +73,21 @@ TickRecord tick(int minute, float price, float cumulative, float bid = 0) {
 
 class SidePanelTest : public ::testing::Test {
  protected:
-  void SetUp() override { chartPalette() = ChartPalette{}; }
-  void TearDown() override { chartPalette() = ChartPalette{}; }
+  void draw(Rect column, SidePanelKind kind, const FakeSource& source) { drawSidePanel(canvas, column, source.side(kind)); }
   RecordingCanvas canvas;
 };
 
 TEST_F(SidePanelTest, EmptyColumnOrUnknownKindDrawsNothing) {
   FakeSource source(kStock);
-  drawSidePanel(canvas, Rect{720, 56, 720, 700}, SidePanelKind::Finance, source);
-  drawSidePanel(canvas, kColumn, SidePanelKind::None, source);
-  drawSidePanel(canvas, kColumn, static_cast<SidePanelKind>(3), source);
+  draw(Rect{720, 56, 720, 700}, SidePanelKind::Finance, source);
+  draw(kColumn, SidePanelKind::None, source);
+  draw(kColumn, static_cast<SidePanelKind>(3), source);
   EXPECT_TRUE(canvas.calls().empty());
+  // A chart without a source for its column draws the column empty.
+  drawSidePanel(canvas, kColumn, SideSnapshot{});
+  ASSERT_EQ(canvas.calls().size(), 2u);
+  EXPECT_EQ(canvas.calls()[0].kind, Kind::FillRect);
+  EXPECT_EQ(canvas.calls()[1].kind, Kind::FrameRect);
 }
 
 TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
@@ -90,7 +95,7 @@ TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
   source.snapshot() = {};
   source.snapshot().previousClose = 3000;
   source.snapshot().last = 3030;
-  EXPECT_EQ(drawQuotePanel(canvas, source, kColumn.left, kColumn.top, kColumn.width()), 274);
+  EXPECT_EQ(drawQuotePanel(canvas, source.side(SidePanelKind::Ticks), kColumn.left, kColumn.top, kColumn.width()), 274);
   EXPECT_EQ(quotePanelHeight(kIndex), 274);
   EXPECT_EQ(quotePanelHeight(kStock), 325);
   ASSERT_TRUE(findText(canvas, "最新指数"));
@@ -98,7 +103,7 @@ TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
   EXPECT_EQ(valueAt(canvas, kColumn.right - 5, kColumn.top + 106)->text, "1.00%");
 
   canvas.clear();
-  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  draw(kColumn, SidePanelKind::Ticks, source);
   const Pen frame{chartPalette().frame};
   auto lines = canvas.callsOf(Kind::Line);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const CanvasCall& c) {
@@ -112,14 +117,14 @@ TEST_F(SidePanelTest, QuoteHeaderShowsNameCodeAndChange) {
   FakeSource source(kStock);
   source.snapshot().previousClose = 10.0f;
   source.snapshot().last = 10.5f;
-  EXPECT_EQ(drawSidePanelQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width()), 50);
+  EXPECT_EQ(drawSidePanelQuoteHeader(canvas, source.data.quote, kColumn.left, kColumn.top, kColumn.width(), kWhite), 50);
   EXPECT_EQ(findText(canvas, "SH.600000")->rect.left, kColumn.left + 2 * 280 / 3);
   EXPECT_EQ(findText(canvas, "+0.50")->color, chartPalette().rise);
   EXPECT_EQ(findText(canvas, "+5.00%")->rect.top, kColumn.top - 17);
 
   canvas.clear();
   source.snapshot().last = 0;  // no trade yet
-  drawSidePanelQuoteHeader(canvas, source.quote(), kColumn.left, kColumn.top, kColumn.width());
+  drawSidePanelQuoteHeader(canvas, source.data.quote, kColumn.left, kColumn.top, kColumn.width(), kWhite);
   EXPECT_TRUE(findText(canvas, "0.00"));
   EXPECT_TRUE(findText(canvas, "0.00%"));
 }
@@ -135,21 +140,42 @@ TEST_F(SidePanelTest, BalancedOrdersGiveZeroImbalanceInTheLabelColour) {
     s.bidVolume[i] = 100.7f;  // truncated before adding
     s.askVolume[i] = 100.2f;
   }
-  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  // The header's unchanged last price takes the labels before the quote panel, the panel its
+  // own softer white.
+  draw(kColumn, SidePanelKind::Ticks, source);
   const int half = kColumn.left + 280 / 2 - 1;
   const CanvasCall* ratio = valueAt(canvas, half, kColumn.top + 2);
   const CanvasCall* difference = valueAt(canvas, kColumn.right - 1, kColumn.top + 2);
   ASSERT_TRUE(ratio && difference);
   EXPECT_EQ(ratio->text, "0.00%");
   EXPECT_EQ(difference->text, "0");
-  EXPECT_EQ(ratio->color, (Color{230, 230, 230}));
-  EXPECT_EQ(chartPalette().label, (Color{230, 230, 230}));  // the stock panel leaves it softer
+  EXPECT_EQ(ratio->color, kSoftWhite);
+  const CanvasCall* headerLast = findText(canvas, "10.00");
+  ASSERT_TRUE(headerLast);
+  EXPECT_EQ(headerLast->rect.top, kColumn.top - 26);
+  EXPECT_EQ(headerLast->color, kWhite);
+}
+
+TEST(QuoteLabelSession, TheFirstStockQuotePanelSoftensTheLabelsFromItOn) {
+  QuoteLabelSession session;
+  EXPECT_EQ(session.nextPaint(false), (LabelColours{kWhite, kWhite}));
+  EXPECT_EQ(session.nextPaint(true), (LabelColours{kWhite, kSoftWhite}));
+  EXPECT_EQ(session.nextPaint(false), (LabelColours{kSoftWhite, kSoftWhite}));
+  EXPECT_EQ(session.nextPaint(true), (LabelColours{kSoftWhite, kSoftWhite}));
+  // An index's quote panel, a column without one and no column at all soften nothing.
+  EXPECT_FALSE(showsStockQuote(SidePanelKind::Ticks, kIndex));
+  EXPECT_FALSE(showsStockQuote(SidePanelKind::Chips, kStock));
+  EXPECT_FALSE(showsStockQuote(SidePanelKind::BigOrders, kStock));
+  EXPECT_FALSE(showsStockQuote(SidePanelKind::Ticks, 0));
+  for (SidePanelKind kind : {SidePanelKind::Sectors, SidePanelKind::Ticks, SidePanelKind::PriceTable, SidePanelKind::Finance,
+                             SidePanelKind::Diagnosis})
+    EXPECT_TRUE(showsStockQuote(kind, kStock)) << static_cast<int>(kind);
 }
 
 TEST_F(SidePanelTest, StockQuoteWithoutTradesOrFinance) {
   FakeSource source(kStock);
   source.snapshot().previousClose = 10;
-  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  draw(kColumn, SidePanelKind::Ticks, source);
   const int half = kColumn.left + 280 / 2 - 1;
   EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 187)->text, "-");  // 今开
   EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 235)->text, "-");  // 量比
@@ -177,7 +203,7 @@ TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
   f.setFloat(FinanceRecord::kEarningsPerShare, 0.30f);
   f.setFloat(FinanceRecord::kTotalShares, 12345.67f);
   f.setFloat(FinanceRecord::kCirculatingShares, 0);
-  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  draw(kColumn, SidePanelKind::Ticks, source);
   const int half = kColumn.left + 280 / 2 - 1;
   EXPECT_TRUE(findText(canvas, "收益㈢"));
   EXPECT_EQ(valueAt(canvas, half, kColumn.top + 308)->text, "0.300");
@@ -187,7 +213,7 @@ TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
 
   canvas.clear();
   f.setFloat(FinanceRecord::kEarningsPerShare, -0.1f);
-  drawSidePanel(canvas, kColumn, SidePanelKind::Ticks, source);
+  draw(kColumn, SidePanelKind::Ticks, source);
   EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 308)->text, "-");
 }
 
@@ -196,9 +222,9 @@ TEST_F(SidePanelTest, OuterAndInnerVolumeFollowThePriceMoves) {
   source.snapshot().previousClose = 10;
   source.snapshot().last = 10;
   // Trade volumes -, 5, 3, 2, 4 at 10.00, 10.01, 10.01, 10.00, 10.00.
-  source.tickList = {tick(0, 10.00f, 100), tick(1, 10.01f, 105), tick(2, 10.01f, 108), tick(3, 10.00f, 110),
+  source.data.ticks = {tick(0, 10.00f, 100), tick(1, 10.01f, 105), tick(2, 10.01f, 108), tick(3, 10.00f, 110),
                      tick(4, 10.00f, 114)};
-  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  draw(kColumn, SidePanelKind::Finance, source);
   EXPECT_EQ(valueAt(canvas, kColumn.left + 280 / 2 - 1, kColumn.top + 251)->text, "8");
   EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 251)->text, "6");
 }
@@ -207,9 +233,9 @@ TEST_F(SidePanelTest, TicksFillTheBottomRowsWithMarksAndSizeColours) {
   FakeSource source(kStock);
   source.snapshot().previousClose = 10;
   // 3 ticks: the first its own 499 lots, then 500 up, then 1 unchanged with bid-1 below.
-  source.tickList = {tick(0, 10.00f, 499), tick(1, 10.01f, 999, 10.0f), tick(2, 10.01f, 1000, 10.0f)};
+  source.data.ticks = {tick(0, 10.00f, 499), tick(1, 10.01f, 999, 10.0f), tick(2, 10.01f, 1000, 10.0f)};
   const Rect column{720, 56, 1000, 56 + 325 + 1 + 24 + 10 * 16};  // room for exactly 10 rows
-  drawSidePanel(canvas, column, SidePanelKind::Ticks, source);
+  draw(column, SidePanelKind::Ticks, source);
   const int T = column.top + 325 + 1;
   const int w = 280, x0 = column.left + 2;
   const int xv = static_cast<int>(x0 + 0.6 * w);
@@ -228,8 +254,8 @@ TEST_F(SidePanelTest, TicksFillTheBottomRowsWithMarksAndSizeColours) {
   EXPECT_EQ(valueAt(canvas, column.right - 5, row(8))->text, "50.05");  // 500 lots * 10.01 / 100, in 万元
 
   canvas.clear();
-  source.tickList[2].bidPrice = 10.01f;  // bid-1 at the price: a buy
-  drawSidePanel(canvas, column, SidePanelKind::Ticks, source);
+  source.data.ticks[2].bidPrice = 10.01f;  // bid-1 at the price: a buy
+  draw(column, SidePanelKind::Ticks, source);
   const std::vector<CanvasCall> again = texts(canvas);
   EXPECT_TRUE(std::any_of(again.begin(), again.end(),
                           [&](const CanvasCall& c) { return c.rect.left == xv + 4 && c.rect.top == row(9) && c.text == "B"; }));
@@ -242,9 +268,9 @@ TEST_F(SidePanelTest, PriceTableSumsMinutesByPriceWithBarsAgainstTheLargest) {
   for (auto [price, volume] : {std::pair{10.00f, 100.0f}, {10.00f, 50.0f}, {10.01f, 30.0f}, {0.0f, 900.0f}}) {
     m.price = price;
     m.volumeOfMinute = volume;
-    source.minuteList.push_back(m);
+    source.data.minutes.push_back(m);
   }
-  drawSidePanel(canvas, kColumn, SidePanelKind::PriceTable, source);
+  draw(kColumn, SidePanelKind::PriceTable, source);
   const int xv = static_cast<int>(0.55 * 280 + kColumn.left + 2);
   const int y0 = kColumn.top + 325 + 2;
   EXPECT_EQ(findText(canvas, "10.00")->rect.top, y0);
@@ -265,7 +291,7 @@ TEST_F(SidePanelTest, PriceTableSumsMinutesByPriceWithBarsAgainstTheLargest) {
 
 TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
   FakeSource source(kStock);
-  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  draw(kColumn, SidePanelKind::Finance, source);
   const int y0 = kColumn.top + 325 + 2;
   for (int r = 0; r < 11; ++r) EXPECT_EQ(valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text, "-") << r;
 
@@ -274,7 +300,7 @@ TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
   f.setFloat(FinanceRecord::kTotalAssets, 2500000);  // thousands of yuan
   f.setFloat(FinanceRecord::kEquityRatio, 52.3f);
   f.setFloat(FinanceRecord::kReturnOnNetAssets, 7.126f);
-  drawSidePanel(canvas, kColumn, SidePanelKind::Finance, source);
+  draw(kColumn, SidePanelKind::Finance, source);
   auto value = [&](int r) { return valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text; };
   EXPECT_EQ(value(0), "2026-09-30");
   EXPECT_EQ(value(1), "25.00亿");
@@ -286,7 +312,7 @@ TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
 
 TEST_F(SidePanelTest, DiagnosisFallsBackToTheUnclearTrendText) {
   FakeSource source(kStock);
-  drawSidePanel(canvas, kColumn, SidePanelKind::Diagnosis, source);
+  draw(kColumn, SidePanelKind::Diagnosis, source);
   const CanvasCall* text = findText(canvas, kDiagnosisText);
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->align.wordWrap);
@@ -316,8 +342,8 @@ TEST_F(SidePanelTest, SectorRowsKeepSixteenLongEnoughEntries) {
 
   // The panel paints the rows where the list widget lies, the first one selected.
   FakeSource source(kStock);
-  source.sectorRows = rows;
-  drawSidePanel(canvas, kColumn, SidePanelKind::Sectors, source);
+  source.data.sectors = rows;
+  draw(kColumn, SidePanelKind::Sectors, source);
   EXPECT_TRUE(findText(canvas, "所属板块"));
   const CanvasCall* first = findText(canvas, " 行业-板块1");
   ASSERT_TRUE(first);
@@ -346,14 +372,16 @@ TEST_F(SidePanelTest, SideTabsLeaveBoardAndFinanceOutForAnIndex) {
 // The chip panels over a K-line scale from 9 to 12 on y 100..400.
 class ChipPanelTest : public SidePanelTest {
  protected:
-  SideChart chart(const std::vector<KBar>& bars) {
-    SideChart c;
-    c.bars = bars;
-    c.chartTop = 100;
-    c.chartBottom = 400;
-    c.upper = 12;
-    c.lower = 9;
-    return c;
+  void drawChips(SidePanelKind kind, const FakeSource& source, const std::vector<KBar>& bars) {
+    ChipChart chart;
+    chart.bars = bars;
+    chart.chartTop = 100;
+    chart.chartBottom = 400;
+    chart.upper = 12;
+    chart.lower = 9;
+    SideSnapshot side = source.side(kind);
+    computeSideChips(side, bars, chipScene(chart, side.data.quote));
+    drawSidePanel(canvas, kColumn, side);
   }
   std::vector<CanvasCall> bucketLines() const {
     std::vector<CanvasCall> out;
@@ -367,7 +395,7 @@ TEST_F(ChipPanelTest, AllChipsBelowTheCloseAreOrangeAndInProfit) {
   FakeSource source(kStock);
   std::vector<KBar> bars(20, KBar{static_cast<std::int32_t>(marketMidnight(2026, 12, 14)), 10, 10.5f, 10, 10.2f, 1000, 0});
   bars.back().close = 11.5f;
-  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(bars));
+  drawChips(SidePanelKind::Chips, source, bars);
   auto lines = bucketLines();
   ASSERT_FALSE(lines.empty());
   for (const CanvasCall& line : lines) EXPECT_EQ(line.pen.color, kOrange);
@@ -384,7 +412,7 @@ TEST_F(ChipPanelTest, AllChipsBelowTheCloseAreOrangeAndInProfit) {
 
   canvas.clear();
   bars.back().close = 10.25f;  // the upper half now lies above the close
-  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(bars));
+  drawChips(SidePanelKind::Chips, source, bars);
   lines = bucketLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CanvasCall& c) { return c.pen.color == kLilac; }));
 }
@@ -392,14 +420,14 @@ TEST_F(ChipPanelTest, AllChipsBelowTheCloseAreOrangeAndInProfit) {
 TEST_F(ChipPanelTest, FlatBarsLeaveThePanelEmptyAndTinyVolumePrintsZeroRanges) {
   FakeSource source(kStock);
   std::vector<KBar> flat(10, KBar{0, 10, 10, 10, 10, 1000, 0});
-  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(flat));
+  drawChips(SidePanelKind::Chips, source, flat);
   EXPECT_TRUE(bucketLines().empty());
   EXPECT_FALSE(findText(canvas, "获利比例："));
 
   // 0.1 share spread over the buckets: every bucket truncates to 0, so both ranges fail.
   canvas.clear();
   std::vector<KBar> tiny{KBar{0, 10, 11, 10, 10.5f, 0.001f, 0}};
-  drawSidePanel(canvas, kColumn, SidePanelKind::Chips, source, chart(tiny));
+  drawChips(SidePanelKind::Chips, source, tiny);
   EXPECT_TRUE(findText(canvas, "90%成本0.0-0.0集中0%"));
   EXPECT_TRUE(findText(canvas, "70%成本0.0-0.0集中0%"));
 }
@@ -410,7 +438,7 @@ TEST_F(ChipPanelTest, CostLayersDrawFiveLegendsAndFilledAreas) {
   for (int i = 0; i < 120; ++i)
     bars.push_back({static_cast<std::int32_t>(marketMidnight(2026, 1, 1) + i * 86400), 10, 10.3f + (i % 5) * 0.2f, 10,
                     10.2f, 1000, 0});
-  drawSidePanel(canvas, kColumn, SidePanelKind::CostLayers, source, chart(bars));
+  drawChips(SidePanelKind::CostLayers, source, bars);
   const std::vector<CanvasCall> drawn = texts(canvas);
   for (const char* legend : {"5日前成本", "10日前成本", "20日前成本", "30日前成本", "60日前成本"}) {
     auto it = std::find_if(drawn.begin(), drawn.end(), [&](const CanvasCall& c) { return c.text.rfind(legend, 0) == 0; });
@@ -432,13 +460,13 @@ TEST_F(SidePanelTest, DayChipsAreBarsLevelWithTheirPrice) {
   for (auto [price, volume] : {std::pair{10.0f, 100.0f}, {10.5f, 50.0f}, {10.5f, 50.0f}}) {
     m.price = price;
     m.volumeOfMinute = volume;
-    source.minuteList.push_back(m);
+    source.data.minutes.push_back(m);
   }
-  SideChart chart;
-  chart.priceArea = {70, 19, 600, 419};
-  chart.dayHigh = 11;
-  chart.dayLow = 9;
-  drawSidePanel(canvas, kColumn, SidePanelKind::IntradayChips, source, chart);
+  SideSnapshot side = source.side(SidePanelKind::IntradayChips);
+  side.priceArea = {70, 19, 600, 419};
+  side.dayHigh = 11;
+  side.dayLow = 9;
+  drawSidePanel(canvas, kColumn, side);
   std::vector<Rect> bars;
   for (const CanvasCall& call : canvas.callsOf(Kind::FillRect))
     if (call.color == chartPalette().rise) bars.push_back(call.rect);
@@ -447,8 +475,8 @@ TEST_F(SidePanelTest, DayChipsAreBarsLevelWithTheirPrice) {
   EXPECT_EQ(bars[1].top, 119);
 
   canvas.clear();
-  chart.dayHigh = chart.dayLow;  // no scale: the frame and header alone
-  drawSidePanel(canvas, kColumn, SidePanelKind::IntradayChips, source, chart);
+  side.dayHigh = side.dayLow;  // no scale: the frame and header alone
+  drawSidePanel(canvas, kColumn, side);
   EXPECT_EQ(canvas.callsOf(Kind::FillRect).size(), 1u);
 }
 

@@ -23,18 +23,28 @@ QuoteTableRow quote(StockId id, float previous, float last, float open = 0, floa
   return QuoteTableRow{0, id, last, volume, amount, previous, open, high, low};
 }
 
+// Counts every call, so that a test sees what a paint reads.
 class FakeQuoteSource : public QuoteTableSource {
  public:
   void forEachQuote(const std::function<void(const QuoteTableRow&)>& visit) const override {
+    ++calls;
     for (const auto& [id, row] : rows) visit(row);
   }
   std::optional<QuoteTableRow> quoteOf(StockId id) const override {
+    ++calls;
     auto it = rows.find(id);
     return it == rows.end() ? std::nullopt : std::optional(it->second);
   }
-  std::string nameOf(StockId id) const override { return utf8ToGbk("股" + codeText(id)); }
-  std::vector<StockId> userStocks() const override { return users; }
+  std::string nameOf(StockId id) const override {
+    ++calls;
+    return utf8ToGbk("股" + codeText(id));
+  }
+  std::vector<StockId> userStocks() const override {
+    ++calls;
+    return users;
+  }
   std::vector<StockId> blockMembers(std::int32_t block) const override {
+    ++calls;
     return block == 7 ? members : std::vector<StockId>{};
   }
   void add(const QuoteTableRow& row) { rows[row.id] = row; }
@@ -42,6 +52,7 @@ class FakeQuoteSource : public QuoteTableSource {
   std::map<StockId, QuoteTableRow> rows;
   std::vector<StockId> users;
   std::vector<StockId> members;
+  mutable int calls = 0;
 };
 
 class RecordingHost : public QuoteTableHost {
@@ -223,6 +234,24 @@ TEST_F(QuoteTableTest, DrawsOnlyTheVisibleRowsAndFormatsNoOthers) {
   EXPECT_EQ(codes, (std::vector<std::string>{"600004", "600006", "600008", "601000"}));
   EXPECT_EQ(model().formattedCells(model().rowCount() - 1), nullptr);
   EXPECT_EQ(canvas.callsOf(CanvasCall::Kind::FillRect).size(), 3u);  // client, header, selection
+}
+
+TEST_F(QuoteTableTest, APaintReadsNoSourceAndChangesNothing) {
+  for (StockId id = 0x601000; id < 0x601000 + 0x20; ++id) source_.add(quote(id, 10, 10.1f));
+  input().showCategory({kCategoryShanghaiA});
+  input().leftButtonDown({headerPoint(kColumnChangePercent)});
+  input().keyDown(ListKey::Down);
+  const int calls = source_.calls;
+  const std::vector<StockId> rows = model().rowIds();
+  const int selected = model().selected, top = model().topRow;
+  RecordingCanvas first, second;
+  view_.paint(first);
+  view_.paint(second);
+  EXPECT_EQ(source_.calls, calls);
+  EXPECT_EQ(first.describe(), second.describe());
+  EXPECT_EQ(model().rowIds(), rows);
+  EXPECT_EQ(model().selected, selected);
+  EXPECT_EQ(model().topRow, top);
 }
 
 }  // namespace
