@@ -173,7 +173,7 @@ bool QuoteConnection::exchange(const RequestHeader& request, ByteBuffer& target,
   reply = decodeReplyHeader(replyBytes);
   answeredOnThisThread = true;
   if (reply.bodyLength == 0) {
-    trace("quote server: nothing new (empty reply body)\n");
+    trace("无需更新\n");  // nothing newer than what the request holds
     target.clear();
     return false;
   }
