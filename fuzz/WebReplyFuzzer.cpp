@@ -52,20 +52,20 @@ void serverList(std::string_view body) {
 
 void ranking(std::uint8_t variant, const std::uint8_t* data, std::size_t size) {
   const int command = kRankingCommands[variant % std::size(kRankingCommands)];
-  const RankingListSpec* spec = rankingListSpec(command);
-  if (!spec) return;
+  const RankingList* list = rankingList(command);
+  if (!list) return;
   const auto filter = static_cast<MarketFilter>(static_cast<int>(variant / std::size(kRankingCommands) % 3) - 1);
-  if (spec->requestType == 0) {
+  if (list->requestType == 0) {
     fillControlList(std::string(reinterpret_cast<const char*>(data), size));
     return;
   }
-  const auto records = parseRankingRecords(data, size, spec->requestType);
+  const auto records = parseRankingRecords(data, size, list->requestType);
   const QuantityText quantity = [](double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
     return std::string(text);
   };
-  fillRankingList(*spec, records, filter, quantity);
+  fillRankingList(*list, records, filter, quantity);
 }
 
 }  // namespace
