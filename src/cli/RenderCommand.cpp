@@ -20,6 +20,7 @@
 #include "market/MarketDataStore.h"
 #include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
+#include "platform/SessionValues.h"
 #include "qt/ImageCache.h"
 #include "qt/QtCanvas.h"
 #include "views/common/ChartSettings.h"
@@ -43,6 +44,7 @@ struct RenderOptions {
   int subChart = 0;   // intraday sub-chart id
   int mode = 1;       // intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders
   int views = 1;      // intraday charts in the window
+  std::int64_t now = 0;  // the service clock; 0 keeps the machine's
   std::string size = "1200x700";
   std::string out;
 };
@@ -239,6 +241,7 @@ int runRender(const RenderOptions& options) {
     return kUsageError;
   }
   setDataRoot(options.dataDir);
+  if (options.now > 0) setServiceNow(options.now);
   // Headless whatever the environment says: fonts and images need a GUI application.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
@@ -271,6 +274,7 @@ void addRenderCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   render->add_option("--mode", options->mode, "intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders")->check(CLI::Range(1, 4));
   render->add_option("--views", options->views, "intraday charts in the window")->check(CLI::IsMember({1, 2, 4, 6, 9}));
+  render->add_option("--now", options->now, "service clock in Unix seconds: the day the intraday view shows");
   render->add_option("--size", options->size, "image size WIDTHxHEIGHT");
   render->add_option("--out", options->out, "PNG file to write")->required();
   render->callback([options, &exitCode] { exitCode = runRender(*options); });

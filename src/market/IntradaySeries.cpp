@@ -32,9 +32,11 @@ int IntradaySeries::rebuild(const std::vector<TickRecord>& ticks, const QuoteSna
   auctions_.clear();
 
   const int lastSlot = firstBuild ? kMinuteSlotsPerDay - 1 : auctionMinuteSlot(snapshot.time);
+  // Untraded minutes take the date of the quote, so a past day keeps its own date.
+  const std::int64_t day = snapshot.time > 0 ? snapshot.time : clock;
   for (int s = 0; s < kMinuteSlotsPerDay; ++s) {
     MinuteRecord record{};
-    record.time = static_cast<std::int32_t>(slotTime(s, clock));
+    record.time = static_cast<std::int32_t>(slotTime(s, day));
     minutes_.push_back(record);
     if (s >= lastSlot) break;
   }

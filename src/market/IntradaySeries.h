@@ -29,8 +29,8 @@ std::int64_t slotTime(int slot, std::int64_t day);
 
 class IntradaySeries {
  public:
-  // Rebuilds from the day's ticks; returns the number of minute records. `clock` gives
-  // today's date for the slot times of untraded minutes.
+  // Rebuilds from the day's ticks; returns the number of minute records. Untraded minutes
+  // take the date of the quote's time, or of `clock` when the quote has none.
   int rebuild(const std::vector<TickRecord>& ticks, const QuoteSnapshot& snapshot,
               std::int64_t clock = std::time(nullptr));
 

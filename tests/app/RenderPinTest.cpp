@@ -39,24 +39,24 @@ TEST_F(RenderPinTest, ViewsPaintThePinnedPixels) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {"--view kline --size 1200x700", 3405717269604397412ull},
-      {"--view kline --size 1000x640 --side 1 --cursor 20", 3085759449787022977ull},
-      {"--view kline --size 1000x640 --side 2", 8499203651385874321ull},
-      {"--view kline --size 1000x640 --side 11 --panes 3 --adjust 3", 4226288923589603528ull},
-      {"--view kline --size 1000x640 --side 12 --period 7", 8829425890528429106ull},
-      {"--view kline --size 900x600 --side 13 --period 1", 8954211964901819479ull},
-      {"--view intraday --size 1200x700", 3823441295262774474ull},
-      {"--view intraday --size 1200x700 --sub 1 --side 16", 11288305489145040699ull},
-      {"--view intraday --size 1200x700 --views 4", 16579726981505987568ull},
-      {"--view intraday --size 1200x700 --mode 2", 13493945610246328571ull},
-      {"--view kline --size 1000x640 --side 9", 10420180206918776241ull},
-      {"--view kline --size 1000x640 --side 14 --panes 2", 10276470302166887477ull},
-      {"--view intraday --size 1000x640 --side 11 --mode 3", 9887451865167821029ull},
+      {"--view kline --size 1200x700", 599755209601242728ull},
+      {"--view kline --size 1000x640 --side 1 --cursor 20", 8379768677720914827ull},
+      {"--view kline --size 1000x640 --side 2", 14119640564315980443ull},
+      {"--view kline --size 1000x640 --side 11 --panes 3 --adjust 3", 16706251733438776556ull},
+      {"--view kline --size 1000x640 --side 12 --period 7", 2188220290341878966ull},
+      {"--view kline --size 900x600 --side 13 --period 1", 17031075737407675561ull},
+      {"--view intraday --size 1200x700", 1173683861489554701ull},
+      {"--view intraday --size 1200x700 --sub 1 --side 16", 16581392782579883756ull},
+      {"--view intraday --size 1200x700 --views 4", 12563806117517826835ull},
+      {"--view intraday --size 1200x700 --mode 2", 6050702927233108751ull},
+      {"--view kline --size 1000x640 --side 9", 12299526345770740397ull},
+      {"--view kline --size 1000x640 --side 14 --panes 2", 8404752698196801995ull},
+      {"--view intraday --size 1000x640 --side 11 --mode 3", 12091852494377661907ull},
   };
   const std::string png = (root_ / "pin.png").string();
   for (const Case& c : cases) {
     const std::string command = std::string(OSTREL_CLI_PATH) + " render --data-dir " + clientDir_ + " --stock " +
-                                codeText(stock_) + " " + c.arguments + " --out " + png + " 2>&1";
+                                codeText(stock_) + " --now " + std::to_string(now_) + " " + c.arguments + " --out " + png + " 2>&1";
     const testing::CommandRun render = testing::runCommand(command);
     ASSERT_EQ(render.exitCode, 0) << c.arguments << "\n" << render.output;
     const QImage image(QString::fromStdString(png));

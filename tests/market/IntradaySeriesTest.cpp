@@ -38,7 +38,8 @@ TEST(IntradaySeries, AuctionMinutesGapsAndTrailingMinutes) {
       tick(at(12, 0), 10.0f, 380, 392),              // the midday break counts as minute 121
   };
   IntradaySeries series;
-  int count = series.rebuild(ticks, snapshotAt(at(12, 0), 10.0f), kDay + 12 * 3600);
+  // Rebuilt three days later: the untraded minute still carries the quote's date.
+  int count = series.rebuild(ticks, snapshotAt(at(12, 0), 10.0f), kDay + 3 * 86400 + 12 * 3600);
   ASSERT_EQ(count, 122);  // trailing untraded minutes are removed
   const auto& m = series.minutes();
 

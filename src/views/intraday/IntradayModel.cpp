@@ -202,6 +202,11 @@ double IntradayModel::priceAt(int y) const {
   return range_.high - (y - area.top) * (range_.high - range_.low) / area.height();
 }
 
+int IntradayModel::flatEndSecond() const {
+  const bool dayRuns = now > 0 && (!day_.hasQuote || day_.quote.time <= 0 || dateKey(day_.quote.time) == dateKey(now));
+  return dayRuns ? axisSecond(now) : kIntradayDaySeconds;
+}
+
 void IntradayModel::computePaths() {
   paths_ = {};
   const auto& minutes = day_.minutes;
@@ -210,7 +215,7 @@ void IntradayModel::computePaths() {
   auto inRange = [&](double v) { return v >= range_.low && v <= range_.high; };
   auto priceOf = [&](const MinuteRecord& m) { return m.price < kTinyPrice ? close : static_cast<double>(m.price); };
 
-  const int nowSecond = now > 0 ? axisSecond(now) : kIntradayDaySeconds;
+  const int nowSecond = flatEndSecond();
   int lastPriceY = priceY(minutes.empty() ? close : priceOf(minutes.front()));
   int lastAverageY = lastPriceY;
   double average = 0;

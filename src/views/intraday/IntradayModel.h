@@ -107,6 +107,9 @@ class IntradayModel {
   const SubChartSeries& subSeries() const { return subSeries_; }
   const LabelColours& labels() const { return labels_; }
   const SideSnapshot& side() const { return side_; }
+  // Where lines of untraded minutes end: the current minute while the day runs, the close
+  // for a day that is over.
+  int flatEndSecond() const;
 
   // The state the controller changes directly.
   IntradayMode mode = IntradayMode::Chart;

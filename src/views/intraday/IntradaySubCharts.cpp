@@ -43,8 +43,7 @@ void drawVolumeRatioChart(Canvas& canvas, const IntradayModel& model, Rect area)
   const IntradayLayout& layout = model.layout();
   std::vector<Point> points;
   for (std::size_t i = 0; i < ratios.size(); ++i) points.push_back({axisX(layout, axisSecond(day.minutes[i].time)), y(ratios[i])});
-  // Flat to the current minute.
-  const int nowX = axisX(layout, model.now > 0 ? axisSecond(model.now) : kIntradayDaySeconds);
+  const int nowX = axisX(layout, model.flatEndSecond());
   if (nowX > points.back().x) points.push_back({nowX, points.back().y});
   canvas.drawPolyline(points, Pen{kWhiteLine});
 }

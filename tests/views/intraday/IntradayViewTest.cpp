@@ -182,9 +182,12 @@ TEST(IntradayView, PriceZeroAtThePreviousCloseAndTheFirstAverageIsThePrice) {
   EXPECT_EQ(m.paths().price.back(), (Point{m.layout().axisRight, m.priceY(9.99)}));
 }
 
-TEST(IntradayView, LinesStopAtTheCurrentMinute) {
-  ViewFixture f(quietDay(), at(10, 0, 30));
-  EXPECT_EQ(f.model().paths().price.back().x, axisX(f.model().layout(), 1800));
+TEST(IntradayView, LinesStopAtTheCurrentMinuteWhileTheDayRunsAndAtTheCloseAfterIt) {
+  ViewFixture running(quietDay(), at(10, 0, 30));
+  EXPECT_EQ(running.model().paths().price.back().x, axisX(running.model().layout(), 1800));
+  // The same day looked at the next morning: the time of day no longer cuts it short.
+  ViewFixture over(quietDay(), at(10, 0, 30) + 86400);
+  EXPECT_EQ(over.model().paths().price.back().x, axisX(over.model().layout(), kIntradayDaySeconds));
 }
 
 TEST(IntradayView, EscClearsTheCursorAndLeavesAListPage) {
