@@ -38,7 +38,7 @@ std::vector<std::string> tradingDays() {
        t += 86400) {
     const std::tm tm = marketTime(t);
     if (tm.tm_wday == 0 || tm.tm_wday == 6) continue;
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     days.push_back(text);
   }
