@@ -27,7 +27,7 @@ struct ImportOptions {
   std::int64_t now = 0;
   // Bars read between two merges into the staged files; the intraday rows of each
   // stock's last day wait for the next merge, as the day may go on.
-  std::size_t batchRows = std::size_t{2} << 20;
+  std::size_t batchRows = std::size_t{4} << 20;  // about 200 MB
 };
 
 struct ImportCounts {
