@@ -20,7 +20,6 @@ struct ImportCommandOptions {
   std::string amountUnit;
   bool strict = false;
   bool dryRun = false;
-  std::int64_t now = 0;
   std::vector<std::string> files;
 };
 
@@ -32,7 +31,6 @@ int runImport(const ImportCommandOptions& command) {
   if (!command.amountUnit.empty()) options.amountScale = command.amountUnit == "yuan" ? kYuanScale : kThousandScale;
   options.strict = command.strict;
   options.dryRun = command.dryRun;
-  options.now = command.now;
   auto print = [](ImportMessageKind kind, const std::string& text) {
     std::FILE* stream = kind == ImportMessageKind::Note ? stdout : stderr;
     std::fprintf(stream, "%s%s\n", kind == ImportMessageKind::Failure ? "import: " : "", text.c_str());
@@ -69,8 +67,6 @@ void addImportCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({"yuan", "thousand"}));
   import->add_flag("--strict", options->strict, "write nothing when any row is bad");
   import->add_flag("--dry-run", options->dryRun, "check and report without writing");
-  import->add_option("--now", options->now, "the time stamped into the market-wide files, for repeatable runs")
-      ->check(CLI::PositiveNumber);
   import->add_option("files", options->files, "CSV files, - for standard input")->required();
   import->callback([options, &exitCode] { exitCode = runImport(*options);
 });

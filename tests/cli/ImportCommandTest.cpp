@@ -259,9 +259,7 @@ TEST_F(ImportCommandTest, AKilledImportLeavesEveryFileOldOrNew) {
   const testing::MarketFiles before = folderFiles(folder);
   const std::string copy = (root_ / "finished").string();
   fs::copy(folder, copy, fs::copy_options::recursive);
-  // One stamp for every run, so that the market-wide files come out the same.
-  const std::string stamp = std::to_string(now_);
-  ASSERT_EQ(runCli("import --now " + stamp + " --data-dir " + copy + " " + file.string()).exitCode, 2);
+  ASSERT_EQ(runCli("import --data-dir " + copy + " " + file.string()).exitCode, 2);
   const testing::MarketFiles fresh = folderFiles(copy);
 
   std::mt19937 random(7);
@@ -271,8 +269,7 @@ TEST_F(ImportCommandTest, AKilledImportLeavesEveryFileOldOrNew) {
       const int null = ::open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execl(OSTREL_CLI_PATH, OSTREL_CLI_PATH, "import", "--now", stamp.c_str(), "--data-dir", folder.c_str(),
-            file.c_str(), nullptr);
+      execl(OSTREL_CLI_PATH, OSTREL_CLI_PATH, "import", "--data-dir", folder.c_str(), file.c_str(), nullptr);
       _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1500)(random)));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <unordered_map>
 
@@ -144,10 +143,9 @@ ImportResult Importer::run(const std::vector<std::string>& files) {
     result.outcome = ImportOutcome::Refused;
     return result;
   }
-  const auto now = static_cast<std::uint32_t>(options_.now > 0 ? options_.now : std::time(nullptr));
   std::string error;
   if (!stageMarketWideFiles(
-          *folder_, changes_, now, [this](const std::string& text) { warn(text); }, error) ||
+          *folder_, changes_, [this](const std::string& text) { warn(text); }, error) ||
       !folder_->commit(error)) {
     fail(error);
     return result;

@@ -22,9 +22,6 @@ struct ImportOptions {
   std::optional<int> amountScale;
   bool strict = false;  // write nothing when any row is bad
   bool dryRun = false;  // read and check only
-  // Stamped into the headers of the market-wide files as the end of their data, so that
-  // clients see them as new. 0: the clock.
-  std::int64_t now = 0;
   // Bars read between two merges into the staged files; the intraday rows of each
   // stock's last day wait for the next merge, as the day may go on.
   std::size_t batchRows = std::size_t{4} << 20;  // about 200 MB

@@ -23,7 +23,11 @@ constexpr std::size_t kBlockNameBytes = 40;  // NUL-terminated in the record
 constexpr std::int32_t kHeadingStep = 0x1000000;
 constexpr std::int32_t kHeadingMask = static_cast<std::int32_t>(0xFF000000);
 
-std::uint32_t nextEnd(std::uint32_t oldEnd, std::uint32_t now) { return std::max(now, oldEnd + 1); }
+// Clients hold at most the end a folder's file had when they took it, so one second past it
+// makes the change new to all of them; the end of a client's own folder, which it took from
+// its server, stays below any later end of the server. A new file starts at 1, which a
+// client that never asked (begin 0) takes as new.
+std::uint32_t nextEnd(bool existed, std::uint32_t oldEnd) { return existed ? oldEnd + 1 : 1; }
 
 ByteBuffer payloadOf(std::uint32_t begin, std::uint32_t end) {
   ByteBuffer payload;
@@ -32,7 +36,7 @@ ByteBuffer payloadOf(std::uint32_t begin, std::uint32_t end) {
   return payload;
 }
 
-bool stageCodeList(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now,
+bool stageCodeList(StagedFolder& folder, const MarketWideChanges& changes,
                    const std::function<void(const std::string&)>& warn, std::string& error) {
   const std::string path = folder.stageCopy(kCodeListFile);
   CodeList list(nullptr);
@@ -46,7 +50,7 @@ bool stageCodeList(StagedFolder& folder, const MarketWideChanges& changes, std::
     warn(code + ": no name known; its code stands for it in the code list");
     entries[id] = codeText(id);
   }
-  ByteBuffer payload = payloadOf(existed ? list.dataBegin() : now, nextEnd(list.dataEnd(), now));
+  ByteBuffer payload = payloadOf(list.dataBegin(), nextEnd(existed, list.dataEnd()));
   for (const auto& [id, name] : entries) {
     CodeListEntry entry{};
     entry.id = id;
@@ -68,7 +72,7 @@ QuoteTableRow rowOf(StockId id, const QuoteSeed& seed) {
                        seed.previousClose, bar.open, bar.high,  bar.low};
 }
 
-bool stageQuoteTable(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now, std::string& error) {
+bool stageQuoteTable(StagedFolder& folder, const MarketWideChanges& changes, std::string& error) {
   const std::string path = folder.stageCopy(kQuoteTableFile);
   QuoteTable table;
   const bool existed = !path.empty() && table.load(path);
@@ -80,8 +84,10 @@ bool stageQuoteTable(StagedFolder& folder, const MarketWideChanges& changes, std
     if (held != rows.end() && dateKey(held->second.time) > dateKey(seed.last.time)) continue;
     rows[id] = rowOf(id, seed);
   }
-  ByteBuffer payload = payloadOf(existed ? static_cast<std::uint32_t>(table.firstTime()) : now,
-                                 nextEnd(static_cast<std::uint32_t>(table.lastTime()), now));
+  // Not before its newest row, or the server would count the table new at every request.
+  std::uint32_t end = nextEnd(existed, static_cast<std::uint32_t>(table.lastTime()));
+  for (const auto& [id, row] : rows) end = std::max(end, static_cast<std::uint32_t>(row.time));
+  ByteBuffer payload = payloadOf(static_cast<std::uint32_t>(table.firstTime()), end);
   for (const auto& [id, row] : rows) appendRecord(payload.bytes(), toWire(row));
   if (path.empty() || !table.feed(0, &payload) || !table.save(path)) {
     error = "cannot write the quote table";
@@ -90,7 +96,7 @@ bool stageQuoteTable(StagedFolder& folder, const MarketWideChanges& changes, std
   return true;
 }
 
-bool stageExRights(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now, std::string& error) {
+bool stageExRights(StagedFolder& folder, const MarketWideChanges& changes, std::string& error) {
   const std::string path = folder.stageCopy(kExRightsFile);
   ExRightsManager manager;
   const bool existed = !path.empty() && manager.load(path);
@@ -103,7 +109,7 @@ bool stageExRights(StagedFolder& folder, const MarketWideChanges& changes, std::
     list.clear();
     for (const auto& [date, event] : byDate) list.push_back(event);
   }
-  ByteBuffer payload = payloadOf(existed ? manager.dataBegin() : now, nextEnd(manager.dataEnd(), now));
+  ByteBuffer payload = payloadOf(manager.dataBegin(), nextEnd(existed, manager.dataEnd()));
   for (const auto& [id, list] : all) {
     const ExRightsHeader header = exRightsHeaderOf(id);
     payload.append(header.data(), header.size());
@@ -158,12 +164,12 @@ BlockData mergedBlocks(const BlockData& held, const std::vector<ImportedBlock>& 
   return out;
 }
 
-bool stageBlocks(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now, std::string& error) {
+bool stageBlocks(StagedFolder& folder, const MarketWideChanges& changes, std::string& error) {
   const std::string path = folder.stageCopy(kBlocksFile);
   BlockManager manager;
-  if (!path.empty()) manager.load(path);
+  const bool existed = !path.empty() && manager.load(path);
   const BlockData blocks = mergedBlocks(*manager.data(), changes.blocks);
-  const std::uint32_t end = nextEnd(manager.dataEnd(), now);
+  const std::uint32_t end = nextEnd(existed, manager.dataEnd());
   ByteBuffer payload = payloadOf(end, end);
   appendLE(payload.bytes(), static_cast<std::int32_t>(blocks.blocks.size()));
   for (const BlockRecord& block : blocks.blocks) {
@@ -216,13 +222,13 @@ std::set<StockId> stocksMissingFrom(const std::string& codeListPath, const Marke
   return missing;
 }
 
-bool stageMarketWideFiles(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now,
+bool stageMarketWideFiles(StagedFolder& folder, const MarketWideChanges& changes,
                           const std::function<void(const std::string&)>& warn, std::string& error) {
-  if (!changes.quotes.empty() && !stageQuoteTable(folder, changes, now, error)) return false;
-  if (!changes.events.empty() && !stageExRights(folder, changes, now, error)) return false;
-  if (!changes.blocks.empty() && !stageBlocks(folder, changes, now, error)) return false;
+  if (!changes.quotes.empty() && !stageQuoteTable(folder, changes, error)) return false;
+  if (!changes.events.empty() && !stageExRights(folder, changes, error)) return false;
+  if (!changes.blocks.empty() && !stageBlocks(folder, changes, error)) return false;
   // Last, so that the code list names no stock whose files are not in place yet.
-  if ((!changes.names.empty() || !changes.stocksWithBars.empty()) && !stageCodeList(folder, changes, now, warn, error))
+  if ((!changes.names.empty() || !changes.stocksWithBars.empty()) && !stageCodeList(folder, changes, warn, error))
     return false;
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What an import changes in the market-wide files (the code list, the quote table, the
 // ex-rights events and the blocks), applied to staged copies of them through the
-// managers that read and write them. Each file's end time moves to the import's time (or
-// one second past its old end), so clients and servers see the change as new data.
+// managers that read and write them. Each file's end time moves one second past its old
+// end, so that a server's clients take the change as new.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,7 +47,7 @@ std::set<StockId> stocksMissingFrom(const std::string& codeListPath, const Marke
 
 // Writes the changed files into the staging folder; `warn` hears of every new stock
 // without a name. False with the reason when a file could not be written.
-bool stageMarketWideFiles(StagedFolder& folder, const MarketWideChanges& changes, std::uint32_t now,
+bool stageMarketWideFiles(StagedFolder& folder, const MarketWideChanges& changes,
                           const std::function<void(const std::string&)>& warn, std::string& error);
 
 }  // namespace ostrel

@@ -34,7 +34,6 @@ class MarketImportTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "in");
     options_.dataDir = (root_ / "data").string();
-    options_.now = 1700000000;
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -102,7 +101,7 @@ TEST_F(MarketImportTest, DailyBarsMergeByDateAndFillTheMarketWideFiles) {
   ASSERT_TRUE(list.load(data("codelist.dat")));
   EXPECT_EQ(list.count(), 2);
   EXPECT_EQ(list.nameOf(kPufa), "600000");
-  EXPECT_EQ(list.dataEnd(), 1700000000u);
+  EXPECT_EQ(list.dataEnd(), 1u) << "a new file's end";
   EXPECT_EQ(messagesOf(ImportMessageKind::Warning).size(), 2u) << "no names known";
 
   QuoteTable table;
@@ -114,6 +113,7 @@ TEST_F(MarketImportTest, DailyBarsMergeByDateAndFillTheMarketWideFiles) {
   EXPECT_FLOAT_EQ(row->previousClose, 10.2f);
   EXPECT_FLOAT_EQ(row->high, 10.6f);
   EXPECT_FLOAT_EQ(table.rowOf(kPingan)->previousClose, 8.0f) << "a single bar: its open";
+  EXPECT_EQ(table.lastTime(), day(2024, 1, 4)) << "its end is not before its newest row";
 
   // A second import names the stocks and moves every end on.
   const std::string names = input("names.csv", "代码,名称\n600000,浦发银行\nsz000001,平安银行\n");
@@ -121,7 +121,7 @@ TEST_F(MarketImportTest, DailyBarsMergeByDateAndFillTheMarketWideFiles) {
   CodeList named(nullptr);
   ASSERT_TRUE(named.load(data("codelist.dat")));
   EXPECT_EQ(gbkToUtf8(named.nameOf(kPufa)), "浦发银行");
-  EXPECT_EQ(named.dataEnd(), 1700000001u);
+  EXPECT_EQ(named.dataEnd(), 2u) << "one past the old end";
   EXPECT_FALSE(fs::exists(data(".import-staging")));
 }
 
@@ -255,7 +255,7 @@ TEST_F(MarketImportTest, ExRightsPerShareOrPer10MergeWithTheStoredEvents) {
   EXPECT_FLOAT_EQ(pingan[0].rightsShares, 0.1f);
   EXPECT_FLOAT_EQ(pingan[0].rightsPrice, 8.5f);
   EXPECT_FLOAT_EQ(pingan[0].cashDividend, 0.2f);
-  EXPECT_EQ(merged.dataEnd(), 1700000000u);
+  EXPECT_EQ(merged.dataEnd(), 3u);
 }
 
 TEST_F(MarketImportTest, BlocksJoinTheirHeadingsAndReplaceTheirMembers) {
