@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
+#include "formula/LocalFormulaSet.h"
 #include "market/BlockDirectory.h"
 #include "market/DataPaths.h"
 #include "market/GapAdjustSettings.h"
@@ -18,6 +19,7 @@
 #include "market/UserStockList.h"
 #include "net/AutoUpdate.h"
 #include "net/HttpClient.h"
+#include "net/OfflineSource.h"
 #include "net/QuoteService.h"
 #include "net/StartupSync.h"
 #include "platform/AppFolders.h"
@@ -30,6 +32,8 @@
 
 namespace ostrel {
 namespace {
+
+constexpr const char* kNoLocalDataText = "本地没有行情数据，无法脱机浏览。请先登录，或用 ostrel-cli import 导入数据。";
 
 std::string contentBase() {
   std::string base = webBaseUrl();
@@ -61,6 +65,24 @@ void endSession(std::unique_ptr<MainFrame>& frame, std::unique_ptr<StartupThread
   MarketDataStore::destroy();
 }
 
+class SilentProgress : public SyncProgress {
+ public:
+  void step(int, const std::string&, const std::string&) override {}
+};
+
+// A store over the local files whose every request fails at once; false, with no store
+// left, when the folder holds no code list.
+bool openLocalSession(OfflineSource& offline) {
+  setDataSourceOverride(&offline);
+  MarketDataStore* store = MarketDataStore::instance();
+  store->setFormulaSet(std::make_unique<LocalFormulaSet>());
+  SilentProgress progress;
+  if (runLocalLoad(*store, progress)) return true;
+  MarketDataStore::destroy();
+  setDataSourceOverride(nullptr);
+  return false;
+}
+
 }  // namespace
 
 bool prepareSession(const AppOptions& options) {
@@ -89,12 +111,21 @@ int runClient(const RunSteps& steps) {
 
   int result = 0;
   std::unique_ptr<StartupThread> background;
+  OfflineSource offline;
   StartupOutcome outcome = steps.login(background);
-  while (outcome == StartupOutcome::Ready) {
-    auto frame = std::make_unique<MainFrame>(*MarketDataStore::instance(), steps.services());
+  while (outcome != StartupOutcome::Quit) {
+    const bool local = outcome == StartupOutcome::Offline;
+    if (local && !openLocalSession(offline)) {
+      steps.tell(kNoLocalDataText);
+      outcome = steps.login(background);
+      continue;
+    }
+    auto frame = std::make_unique<MainFrame>(*MarketDataStore::instance(), steps.services(local ? &offline : nullptr));
     result = steps.exec(*frame);
     const bool relogin = frame->reloginRequested();
     endSession(frame, background);
+    // The next login's store asks the quote service again.
+    if (local) setDataSourceOverride(nullptr);
     if (!relogin) break;
     trace("-> re-login\n");
     outcome = steps.login(background);
@@ -121,26 +152,39 @@ int runApp(const AppOptions& options, QApplication& app) {
   }
 
   RunSteps steps;
-  steps.login = [&login](std::unique_ptr<StartupThread>& thread) {
+  bool startOffline = options.offline;
+  steps.login = [&login, &startOffline](std::unique_ptr<StartupThread>& thread) {
+    if (startOffline) {
+      startOffline = false;
+      return StartupOutcome::Offline;
+    }
     // The web address and the client are read afresh: the previous login may have changed them.
     login.webBase = webBaseUrl();
     login.http = HttpClient::instance();
     return runLogin(login, thread);
   };
-  steps.services = [&engine, &login] {
+  steps.services = [&engine, &login](DataSource* offline) {
     FrameServices services;
     services.chart.engine = &engine;
     services.chart.library = formulaLibrary();
     services.chart.images = ImageCache::instance();
     services.chart.paneConfigPath = paneLayoutPath();
     services.chart.contentBase = contentBase();
-    services.source = QuoteService::instance();
-    services.quotes = QuoteService::instance();
     services.users = UserStockList::instance();
     services.webBase = webBaseUrl();
     services.runIniPath = login.runIniPath;
-    services.backgroundJobs = true;
+    if (offline) {
+      services.source = offline;
+      services.offline = true;
+    } else {
+      services.source = QuoteService::instance();
+      services.quotes = QuoteService::instance();
+      services.backgroundJobs = true;
+    }
     return services;
+  };
+  steps.tell = [](const std::string& text) {
+    QMessageBox::information(nullptr, QString::fromUtf8("提示"), QString::fromStdString(text));
   };
   steps.exec = [&app](MainFrame& frame) {
     frame.show();

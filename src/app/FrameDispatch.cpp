@@ -30,6 +30,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kDailyPeriod = static_cast<int>(KPeriod::Day);
+constexpr const char* kOfflineText = "脱机浏览时不能使用此功能，请登录后再试（系统 → 重新登录）。";
 
 // The indices of commands 4110-4122, in command order.
 struct IndexCommand {
@@ -217,8 +218,21 @@ bool MainFrame::runAnalysisCommand(int command) {
   return false;
 }
 
+bool MainFrame::needsService(int command) {
+  if (isRankingCommand(command) || isDiagnosisCommand(command) || command == kTechnicalPool ||
+      (command >= kFirstPoolTabCommand && command <= kLastPoolTabCommand) || command == kLongPool ||
+      command == kShortPool || command == frame_command::kSignUp)
+    return true;
+  const WebCommandContext web{services_.webBase, userName(), store_.currentId(), services_.runIniPath};
+  return webCommandPage(command, web).has_value();
+}
+
 bool MainFrame::runCommand(int command, std::uint32_t value) {
   using namespace frame_command;
+  if (services_.offline && needsService(command)) {
+    services_.notify(QString::fromUtf8(kOfflineText));
+    return true;
+  }
   for (const IntradayCommand& c : kIntradayCommands)
     if (c.command == command) return showIntraday(c.mode, c.subChart, c.sideKind), true;
   for (const CategoryCommand& c : kCategoryCommands)

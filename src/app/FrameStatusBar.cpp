@@ -53,6 +53,11 @@ void FrameStatusBar::showIndexStatus(const IndexStatus& status) {
   summary_->setText(html);
 }
 
+void FrameStatusBar::showOffline() {
+  link_->setText(QString::fromUtf8("离线"));
+  link_->setStyleSheet(QString("color:%1").arg(colourName(kLinkWaiting)));
+}
+
 void FrameStatusBar::showLinkState(LinkState state) {
   link_->setText(QString::fromUtf8(linkStateText(state)));
   link_->setStyleSheet(QString("color:%1").arg(colourName(linkStateColour(state))));

@@ -18,6 +18,8 @@ class FrameStatusBar : public QStatusBar {
   // Replaces the summary area's texts.
   void showIndexStatus(const IndexStatus& status);
   void showLinkState(LinkState state);
+  // A session on the local files: no connection to show.
+  void showOffline();
 
   QLabel& summary() { return *summary_; }
   QLabel& link() { return *link_; }

@@ -90,9 +90,11 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   login_ = new QPushButton(text("登录"), panel);
   quit_ = new QPushButton(text("取消"), panel);
   network_ = new QPushButton(text("网络设置"), panel);
+  offline_ = new QPushButton(text("脱机浏览"), panel);
   login_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(network_);
+  buttons->addWidget(offline_);
   buttons->addStretch();
   buttons->addWidget(login_);
   buttons->addWidget(quit_);
@@ -103,6 +105,7 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   connect(login_, &QPushButton::clicked, this, &LoginDialog::login);
   connect(quit_, &QPushButton::clicked, this, &LoginDialog::reject);
   connect(network_, &QPushButton::clicked, this, &LoginDialog::editProxy);
+  connect(offline_, &QPushButton::clicked, this, &LoginDialog::browseOffline);
 
   // The dialog start. The web requests and the server probes run beside the UI thread,
   // which keeps serving its events (a slow service must not freeze the program).
@@ -136,7 +139,7 @@ void LoginDialog::saveRunIni(const IniFile& runIni) const {
 }
 
 void LoginDialog::setButtonsEnabled(bool enabled) {
-  for (QPushButton* b : {login_, quit_, network_}) b->setEnabled(enabled);
+  for (QPushButton* b : {login_, quit_, network_, offline_}) b->setEnabled(enabled);
 }
 
 void LoginDialog::tell(const QString& message) const { services_.notify(message); }
@@ -257,6 +260,15 @@ void LoginDialog::editProxy() {
   saveRunIni(runIni);
 }
 
+void LoginDialog::browseOffline() {
+  if (loggingIn_ || synchronising_) return;
+  offlineRequested_ = true;
+  IniFile runIni = loadRunIni();
+  saveSavePasswordFlag(runIni, savePassword_->isChecked());
+  saveRunIni(runIni);
+  QDialog::accept();
+}
+
 void LoginDialog::reject() {
   // Closed while the login request runs: the dialog ends as soon as the request returns,
   // and its answer changes nothing.
@@ -272,6 +284,7 @@ StartupOutcome runLogin(const LoginServices& services, std::unique_ptr<StartupTh
     LoginDialog dialog(services);
     dialog.show();
     dialog.exec();
+    if (dialog.offlineRequested()) return StartupOutcome::Offline;
     if (dialog.succeeded()) {
       thread = dialog.takeThread();
       return StartupOutcome::Ready;

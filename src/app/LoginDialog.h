@@ -59,6 +59,8 @@ class LoginDialog : public StartupDialog {
   bool synchronising() const { return synchronising_; }
   // True while the login request runs (off the UI thread; the buttons are disabled).
   bool loggingIn() const { return loggingIn_; }
+  // True when the window ended through "脱机浏览": the session runs on the local files.
+  bool offlineRequested() const { return offlineRequested_; }
   const std::vector<LiveServer>& servers() const { return servers_; }
 
   QLineEdit* userEdit() const { return user_; }
@@ -68,6 +70,7 @@ class LoginDialog : public StartupDialog {
   QPushButton* loginButton() const { return login_; }
   QPushButton* quitButton() const { return quit_; }
   QPushButton* networkButton() const { return network_; }
+  QPushButton* offlineButton() const { return offline_; }
   QLabel* signUpLink() const { return signUp_; }
   QLabel* recoverLink() const { return recover_; }
   QLabel* chatLink() const { return chat_; }
@@ -76,6 +79,8 @@ class LoginDialog : public StartupDialog {
   void login();
   // "网络设置": the proxy dialog, saved to run.ini when confirmed.
   void editProxy();
+  // "脱机浏览": ends the window without a login, for a session on the local files.
+  void browseOffline();
 
  protected:
   // Cancel, Esc and the close box save the state of "保存用户名和密码" first.
@@ -96,17 +101,18 @@ class LoginDialog : public StartupDialog {
   bool synchronising_ = false;
   bool loggingIn_ = false;  // the login request runs
   bool abandoned_ = false;  // closed while it ran
+  bool offlineRequested_ = false;
   QLineEdit *user_, *password_;
   QComboBox* serverCombo_;
   QCheckBox* savePassword_;
-  QPushButton *login_, *quit_, *network_;
+  QPushButton *login_, *quit_, *network_, *offline_;
   QLabel *signUp_, *recover_, *chat_;
 };
 
 // The login window until the database is usable or the user gives up. A start-up that
 // fails asks "下载或加载数据失败，是否退出程序": Yes quits, No shows the login window again
 // with a fresh store and quote service. On Ready, thread holds the thread that goes on
-// with the background downloads.
+// with the background downloads; Offline when the user chose "脱机浏览".
 StartupOutcome runLogin(const LoginServices& services, std::unique_ptr<StartupThread>& thread);
 
 }  // namespace ostrel

@@ -104,6 +104,12 @@ MainFrame::MainFrame(MarketDataStore& store, FrameServices services, QWidget* pa
 
   status_ = new FrameStatusBar(this);
   setStatusBar(status_);
+  if (!services_.notify) {
+    services_.notify = [this](const QString& text) {
+      QMessageBox::information(this, QString::fromUtf8("提示"), text);
+    };
+  }
+  if (services_.offline) status_->showOffline();
   if (services_.quotes) {
     connect(&linkTimer_, &QTimer::timeout, this, [this] { status_->showLinkState(services_.quotes->linkState()); });
     linkTimer_.start(kLinkCheckMs);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,11 @@ struct FrameServices {
   std::string runIniPath;             // the settings the web pages' addresses come from
   // The background thread of news, messages, the status summary and the heartbeat.
   bool backgroundJobs = false;
+  // A session on the local files (脱机浏览): the status bar says "离线" and what needs the
+  // service says so instead of trying.
+  bool offline = false;
+  // A message box titled "提示" (tests record the text instead).
+  std::function<void(const QString& text)> notify;
 };
 
 class MainFrame : public QMainWindow, public FrameSink {
@@ -97,6 +103,8 @@ class MainFrame : public QMainWindow, public FrameSink {
   void showAbout();
   // The ranking, diagnosis and stock-pool windows; false for another command.
   bool runAnalysisCommand(int command);
+  // Commands that need the service: the analysis windows and the web pages.
+  bool needsService(int command);
   AnalysisContext analysisContext();
 
   MarketDataStore& store_;

@@ -55,7 +55,8 @@ class StartupDialog : public QDialog {
   bool succeeded_ = false;
 };
 
-enum class StartupOutcome { Ready, Quit };
+// Ready: a session with the server; Offline: a session on the local files alone (脱机浏览).
+enum class StartupOutcome { Ready, Offline, Quit };
 
 // The start-up window until the database is usable or the user gives up. A failed
 // sequence asks "下载或加载数据失败，是否退出程序": Yes quits, No shows the start-up window

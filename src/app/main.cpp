@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   cli.add_option("--config", options.config, "run.ini to use (default: next to the program, or ~/.config/ostrel/run.ini)");
   cli.add_option("--web", options.web, "base address of the web service (default: http://127.0.0.1:8080/)");
   cli.add_option(ostrel::kFormulaKeyFileOption, formulaKeyFile, ostrel::kFormulaKeyFileHelp);
+  cli.add_flag("--offline", options.offline, "browse the local data without logging in (脱机浏览)");
   // Qt takes its own options (-platform and the like) from what CLI11 leaves.
   cli.allow_extras();
   CLI11_PARSE(cli, argc, argv);

@@ -104,6 +104,18 @@ bool BarSeries::save(const std::string& path) {
   if (!dirty_) return false;
   if (!path.empty()) filePath_ = path;
   if (filePath_.empty()) return false;
+  const std::vector<KBar> out = storedBarsLocked();
+  if (!writeWholeFile(filePath_, out.data(), out.size() * sizeof(KBar))) return false;
+  dirty_ = false;
+  return true;
+}
+
+std::vector<KBar> BarSeries::storedBars() const {
+  std::lock_guard lock(mutex_);
+  return storedBarsLocked();
+}
+
+std::vector<KBar> BarSeries::storedBarsLocked() const {
   const std::vector<KBar>& traded = adjusted_ ? originals_ : bars_.get();
   std::vector<KBar> out;
   out.reserve(traded.size());
@@ -111,9 +123,7 @@ bool BarSeries::save(const std::string& path) {
     if (kind_ == SeriesKind::Day && !atMarketMidnight(bar.time)) continue;
     out.push_back(bar);
   }
-  if (!writeWholeFile(filePath_, out.data(), out.size() * sizeof(KBar))) return false;
-  dirty_ = false;
-  return true;
+  return out;
 }
 
 bool BarSeries::request(bool earlier) {

@@ -26,6 +26,9 @@ class BarSeries : public DataSeries {
   // Writes the bars when dirty, atomically replacing the file; a daily series leaves out
   // bars that are not at market-local midnight. False when not dirty or not written.
   bool save(const std::string& path) override;
+  // The bars as save writes them: the traded ones, a daily series only those at
+  // market-local midnight.
+  std::vector<KBar> storedBars() const;
   bool request(bool earlier) override;
   // Merges downloaded bars: a downloaded bar replaces a held bar of the same key.
   bool feed(StockId stockId, const ByteBuffer* payload) override;
@@ -69,6 +72,7 @@ class BarSeries : public DataSeries {
   void updateStateLocked();
   void restoreOriginalsLocked();
   void dedupLocked();
+  std::vector<KBar> storedBarsLocked() const;
 
   SharedBars bars_;
   std::vector<KBar> originals_;

@@ -140,6 +140,11 @@ bool ExRightsManager::eventsOf(StockId id, std::vector<ExRightsRecord>& out) con
   return true;
 }
 
+std::map<StockId, std::vector<ExRightsRecord>> ExRightsManager::allEvents() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
 std::uint32_t ExRightsManager::dataBegin() const {
   std::lock_guard lock(mutex_);
   return dataBegin_;

@@ -44,6 +44,8 @@ class ExRightsManager {
 
   // Copies a stock's events (sorted by date); false, leaving out alone, when it has none.
   bool eventsOf(StockId id, std::vector<ExRightsRecord>& out) const;
+  // Every stock's events.
+  std::map<StockId, std::vector<ExRightsRecord>> allEvents() const;
 
   std::uint32_t dataBegin() const;
   std::uint32_t dataEnd() const;

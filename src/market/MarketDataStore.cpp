@@ -50,6 +50,8 @@ MarketDataStore::~MarketDataStore() {
 
 bool MarketDataStore::loadAndUpdateCodeList() { return source_ && codeList_.loadAndUpdate(*source_); }
 
+bool MarketDataStore::loadCodeList() { return codeList_.load(codeListPath()) && codeList_.count() > 0; }
+
 bool MarketDataStore::loadFormulas() { return formulas_ && formulas_->load(); }
 
 bool MarketDataStore::updateFormulas() { return formulas_ && source_ && formulas_->update(*source_); }

@@ -52,6 +52,7 @@ class MarketDataStore : public SeriesOwner, public SyncOperations {
 
   // Start-up operations.
   bool loadAndUpdateCodeList() override;
+  bool loadCodeList() override;
   bool loadFormulas() override;
   bool updateFormulas() override;
   bool loadFinance() override;

@@ -90,4 +90,23 @@ void runBackgroundPass(SyncOperations& store, SyncProgress& progress) {
   store.updateFormulas();  // a successful download reloads the formula set itself
 }
 
+bool runLocalLoad(SyncOperations& store, SyncProgress& progress) {
+  progress.step(40, "加载股票代码列表...", "加载股票列表...");
+  if (!store.loadCodeList()) return false;
+  progress.step(50, "加载指标公式数据......", "加载指标公式...");
+  store.loadFormulas();
+  progress.step(60, "加载财务数据....", "加载财务数据...");
+  store.loadFinance();
+  progress.step(70, "加载股票代码....", "加载股票代码...");
+  store.selectDefaultStock();
+  progress.step(80, "加载报价表....", "加载报价表...");
+  store.loadQuoteTable();
+  progress.step(90, "加载板块数据......", "加载板块信息...");
+  store.loadBlocks();
+  store.rebuildBlockIndex();
+  progress.step(100, "加载除权数据......", "加载除权数据...");
+  store.loadExRights();
+  return true;
+}
+
 }  // namespace ostrel

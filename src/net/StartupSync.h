@@ -15,6 +15,8 @@ class SyncOperations {
  public:
   virtual ~SyncOperations() = default;
   virtual bool loadAndUpdateCodeList() = 0;
+  // The stored list alone; false when it holds no stock.
+  virtual bool loadCodeList() = 0;
   // Load / download the formula set and hand it to the formula engine.
   virtual bool loadFormulas() = 0;
   virtual bool updateFormulas() = 0;
@@ -53,6 +55,10 @@ int probeQuotePort(const std::string& host, const std::vector<std::uint16_t>& po
 // not be had. Texts are UTF-8.
 bool runStartupSync(const std::function<SyncOperations&()>& store, SyncProgress& progress,
                     const std::vector<std::uint16_t>& ports = kQuotePorts);
+
+// A session without a server (脱机浏览): the steps from 40 % to 100 % from the stored files
+// alone, nothing asked of a server. False when the stored code list holds no stock.
+bool runLocalLoad(SyncOperations& store, SyncProgress& progress);
 
 // The downloads that follow a successful sequence: finance, blocks, ex-rights, formulas.
 void runBackgroundPass(SyncOperations& store, SyncProgress& progress);

@@ -158,6 +158,18 @@ TEST_F(LoginDialogTest, AGoodLoginSetsTheSessionSavesTheCredentialsAndSynchronis
   EXPECT_EQ(saved.value("LiveServer", "default", ""), "Ostrel行情服务器,127.0.0.1");
 }
 
+TEST_F(LoginDialogTest, BrowsingOfflineEndsTheWindowWithoutALogin) {
+  LoginDialog dialog(services());
+  ASSERT_EQ(dialog.offlineButton()->text(), QString::fromUtf8("脱机浏览"));
+  dialog.show();
+  QTest::mouseClick(dialog.offlineButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialog.offlineRequested());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog.synchronising());
+  EXPECT_EQ(userName(), "");
+  EXPECT_EQ(serviceNow(), 0);
+}
+
 TEST_F(LoginDialogTest, FailedLoginsTellWhyAndEnableTheButtonsAgain) {
   LoginDialog dialog(services());
   dialog.show();

@@ -54,6 +54,7 @@ class RecordingStore : public SyncOperations {
     ByteBuffer payload;
     return service.request(REQ_CODE_LIST, 0, 0, 0, payload);
   }
+  bool loadCodeList() override { return op("loadCodeList"); }
   bool loadFormulas() override { return op("loadFormulas"); }
   bool updateFormulas() override { return op("updateFormulas"); }
   bool loadFinance() override { return op("loadFinance"); }
@@ -243,6 +244,22 @@ TEST_F(StartupSyncTest, TheBackgroundPassDownloadsEverySetAndStopsWhenCancelled)
   };
   runBackgroundPass(store_, progress_);
   EXPECT_EQ(store_.calls, (Calls{"updateFinance", "updateBlocks", "markBlockIndexStale"}));
+}
+
+// Without a server: every step loads its file and nothing is downloaded, even where a
+// file is missing; only an empty code list ends it.
+TEST_F(StartupSyncTest, TheLocalLoadReadsTheStoredFilesAlone) {
+  store_.failing = {"loadFormulas", "loadFinance", "loadQuoteTable", "loadBlocks", "loadExRights"};
+  ASSERT_TRUE(runLocalLoad(store_, progress_));
+  EXPECT_EQ(progress_.percents, (std::vector<int>{40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(store_.calls, (Calls{"loadCodeList", "loadFormulas", "loadFinance", "selectDefaultStock", "loadQuoteTable",
+                                 "loadBlocks", "rebuildBlockIndex", "loadExRights"}));
+  EXPECT_EQ(server_.server().acceptedConnections(), 0u);
+
+  store_ = RecordingStore{};
+  store_.failing = {"loadCodeList"};
+  EXPECT_FALSE(runLocalLoad(store_, progress_));
+  EXPECT_EQ(store_.calls, Calls{"loadCodeList"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "market/ExRightsManager.h"
 #include "market/FinanceManager.h"
 #include "market/QuoteTable.h"
+#include "net/PreparedSource.h"
 #include "net/RequestCodes.h"
 #include "platform/TextCodec.h"
 #include "server/demo/DemoMarket.h"
@@ -32,22 +33,6 @@ ByteBuffer payloadOf(std::uint32_t begin, std::uint32_t end) {
   payload.appendU32(end);
   return payload;
 }
-
-// Hands a prepared reply to a client class that asks for a download.
-class PreparedReply : public DataSource {
- public:
-  explicit PreparedReply(ByteBuffer payload) : payload_(std::move(payload)) {}
-  bool request(std::uint16_t, std::uint32_t, std::uint32_t, std::uint32_t, ByteBuffer& target) override {
-    target = payload_;
-    return true;
-  }
-  bool queueRequest(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, CompletionCallback, void*) override {
-    return false;
-  }
-
- private:
-  ByteBuffer payload_;
-};
 
 // Per-stock files are many and small: each is written to a temporary name and renamed,
 // as the client's writers do, but without a sync of its own; syncAll() makes them
@@ -198,7 +183,7 @@ bool MarketWriter::writeBlocks(const BlockSet& blocks) {
   const std::size_t expected = payload.size();
   BlockManager manager;
   manager.load(path);  // absent: it only learns where to write the download
-  PreparedReply reply(std::move(payload));
+  PreparedSource reply(std::move(payload));
   if (!manager.update(reply)) return fail(path);
   // The manager reports success even when its write failed, so the file is checked.
   const auto written = readWholeFile(path);
@@ -222,7 +207,7 @@ bool MarketWriter::writeCodeList(const std::vector<std::pair<StockId, std::strin
   const std::string path = pathOf(codeListPath());
   CodeList list(nullptr);
   list.load(path);  // absent: it only learns where to save
-  PreparedReply reply(std::move(payload));
+  PreparedSource reply(std::move(payload));
   return (list.update(reply) && list.save()) || fail(path);
 }
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "server/web/Utf8Check.h"
+#include "platform/Utf8Check.h"
 
 namespace ostrel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/TextCodec.h"
 #include "server/web/LoginFieldDecoding.h"
-#include "server/web/Utf8Check.h"
+#include "platform/Utf8Check.h"
 #include "server/web/WebEndpoints.h"
 
 namespace ostrel {

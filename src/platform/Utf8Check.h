@@ -1,6 +1,6 @@
 #pragma once
-// Whether bytes form UTF-8: account names are stored as UTF-8, while a client may send
-// its user name in the GBK code page.
+// Whether bytes form UTF-8, for text that may come in UTF-8 or in the GBK code page (user
+// names sent by clients, imported files).
 #include <cstddef>
 #include <string_view>
 

@@ -1,0 +1,57 @@
+// ostrel-cli export: a stock's stored bars as the CSV that import reads.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/Commands.h"
+#include "market/BarSeries.h"
+#include "market/DataPaths.h"
+#include "market/import/CsvExport.h"
+#include "market/import/StockCodeForm.h"
+
+namespace ostrel::cli {
+namespace {
+
+struct ExportOptions {
+  std::string dataDir;
+  std::string stock;
+  int period = 6;
+};
+
+constexpr int kFiveMinutePeriod = 1;
+constexpr int kDailyPeriod = 6;
+
+int runExport(const ExportOptions& options) {
+  const auto id = parseImportCode(options.stock);
+  if (!id) {
+    std::fprintf(stderr, "export: \"%s\" is not a stock code (600000, sh600000, sh.600000 or 600000.SH)\n",
+                 options.stock.c_str());
+    return 2;
+  }
+  setDataRoot(options.dataDir);
+  const SeriesKind kind = options.period == kFiveMinutePeriod ? SeriesKind::Min5 : SeriesKind::Day;
+  const std::string path = kind == SeriesKind::Day ? dayFile(*id) : min5File(*id);
+  BarSeries series(kind, *id);
+  if (!series.load(path, *id)) {
+    std::fprintf(stderr, "export: no bars at %s\n", path.c_str());
+    return 1;
+  }
+  std::string out = barCsvHeader(kind);
+  for (const KBar& bar : series.bars()) appendBarCsv(out, *id, kind, bar);
+  return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+void addExportCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* exporter = app.add_subcommand("export", "a stock's stored bars as the CSV that import reads");
+  exporter->add_option("--data-dir", options->dataDir, "data folder (default: the client's own)");
+  exporter->add_option("--stock", options->stock, "stock code, e.g. 600000 or sz000001")->required();
+  exporter->add_option("--period", options->period, "1 five-minute bars, 6 daily bars")
+      ->check(CLI::IsMember({kFiveMinutePeriod, kDailyPeriod}));
+  exporter->callback([options, &exitCode] { exitCode = runExport(*options); });
+}
+
+[[maybe_unused]] const bool registered = registerCommand(&addExportCommand);
+
+}  // namespace
+}  // namespace ostrel::cli
