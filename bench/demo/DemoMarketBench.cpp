@@ -26,7 +26,7 @@ void BM_GenerateDemoMarket(benchmark::State& state) {
     fs::remove_all(dir);
     state.ResumeTiming();
     std::string error;
-    if (!ostrel::generateDemoMarket(dir.string(), {static_cast<int>(state.range(0)), 1, kNow}, &error))
+    if (!ostrel::generateDemoMarket(ostrel::DataTree(dir.string()), {static_cast<int>(state.range(0)), 1, kNow}, &error))
       state.SkipWithError(error.c_str());
   }
   std::uintmax_t bytes = 0;

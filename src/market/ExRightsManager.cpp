@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
@@ -110,10 +109,7 @@ void ExRightsManager::merge(const ByteBuffer* payload) {
   trace("update pwr over\n");
 }
 
-bool ExRightsManager::save() {
-  std::string path = filePath();
-  return save(path.empty() ? exRightsPath() : path);
-}
+bool ExRightsManager::save() { return save(filePath()); }
 
 bool ExRightsManager::save(const std::string& path) {
   std::lock_guard lock(mutex_);

@@ -23,7 +23,8 @@ StockId stockOfExRightsHeader(ByteSpan record);
 
 class ExRightsManager {
  public:
-  ExRightsManager() = default;
+  // path: the file save() writes until load() names another (none when empty).
+  explicit ExRightsManager(std::string path = {}) : filePath_(std::move(path)) {}
   ExRightsManager(const ExRightsManager&) = delete;
   ExRightsManager& operator=(const ExRightsManager&) = delete;
   // Saves the events when a download changed them.
@@ -39,7 +40,7 @@ class ExRightsManager {
   void merge(const ByteBuffer* payload);
   // Writes pwr.dat when a download changed the events; false when that failed.
   bool save(const std::string& path);
-  // Writes to the loaded file's path, or the data directory's pwr.dat.
+  // Writes to the file of the constructor or of the last load; false when there is none.
   bool save();
 
   // Copies a stock's events (sorted by date); false, leaving out alone, when it has none.
