@@ -1,25 +1,18 @@
 #pragma once
 // The ex-rights events of all stocks: pwr.dat on disk, a complete set from the quote
 // server on update.
-#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "market/ExRightsFile.h"
 #include "market/Records.h"
 #include "net/ByteBuffer.h"
 #include "net/DataSource.h"
 
 namespace ostrel {
-
-// A download names the stock of the events after it by a header record in place of an
-// event: -1, then the market letters at byte 4 and the code as hexadecimal text from byte 6.
-inline constexpr std::int32_t kExRightsHeaderMark = -1;
-using ExRightsHeader = std::array<std::uint8_t, sizeof(ExRightsRecord)>;
-ExRightsHeader exRightsHeaderOf(StockId id);
-StockId stockOfExRightsHeader(ByteSpan record);
 
 class ExRightsManager {
  public:

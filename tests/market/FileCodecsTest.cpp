@@ -1,9 +1,12 @@
-// The codecs of finance.fin and groups.blk, which are also the REQ_FINANCE and REQ_BLOCKS
-// payloads: every file comes back from its bytes as it went in; a cut one is refused
-// whole, and read up to its cut the way the client reads a damaged file.
+// The codecs of finance.fin, groups.blk and pwr.dat and of the downloads made from them:
+// every file comes back from its bytes as it went in; a cut one is refused whole, and
+// read up to its cut the way the client reads a damaged file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "market/BlockFile.h"
+#include "market/ExRightsFile.h"
 #include "market/FinanceFile.h"
 
 namespace ostrel {
@@ -98,6 +101,87 @@ TEST(BlockFileCodecTest, TheClientReadsACutFileUpToItsCut) {
   negative[BlockFile::kBlockCountOffset + 2] = 0xFF;
   negative[BlockFile::kBlockCountOffset + 3] = 0xFF;
   EXPECT_FALSE(decodeBlockFile(negative));
+}
+
+ExRightsRecord event(std::int32_t date, float bonus) { return ExRightsRecord{date, bonus, 0.0f, 0.0f, 0.1f}; }
+
+ExRightsFile exRights() {
+  ExRightsFile file{1000, 2000, {}};
+  // Stored as they came: a placeholder date and an order the client sorts on load.
+  file.stocks.push_back({0x1000001, {event(1330000000, 0.5f), event(5, 0.0f), event(1320000000, 1.0f)}});
+  file.stocks.push_back({0x600000, {}});
+  file.stocks.push_back({0x2000009, {event(1310000000, 0.3f)}});
+  return file;
+}
+
+// ExRightsRecord is a packed wire record without a comparison of its own.
+bool same(const ExRightsFile& a, const ExRightsFile& b) {
+  if (a.begin != b.begin || a.end != b.end || a.stocks.size() != b.stocks.size()) return false;
+  for (std::size_t s = 0; s < a.stocks.size(); ++s) {
+    const auto& x = a.stocks[s].events;
+    const auto& y = b.stocks[s].events;
+    if (a.stocks[s].id != b.stocks[s].id || x.size() != y.size() ||
+        std::memcmp(x.data(), y.data(), x.size() * sizeof(ExRightsRecord)) != 0)
+      return false;
+  }
+  return true;
+}
+
+TEST(ExRightsFileCodecTest, FileAndDownloadRoundTrip) {
+  const ExRightsFile cases[] = {ExRightsFile{}, exRights()};
+  for (const ExRightsFile& file : cases) {
+    SCOPED_TRACE(file.stocks.size());
+    const std::vector<std::uint8_t> stored = encodeExRightsFile(file);
+    const auto decoded = decodeExRightsFile(stored);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(same(*decoded, file));
+    EXPECT_TRUE(same(*decodeExRightsFilePrefix(stored), file));
+    for (std::size_t cut = 1; cut <= stored.size(); ++cut)
+      EXPECT_FALSE(decodeExRightsFile(ByteSpan(stored).first(stored.size() - cut))) << cut;
+    std::vector<std::uint8_t> longer = stored;
+    longer.push_back(0);
+    EXPECT_FALSE(decodeExRightsFile(longer));
+
+    const std::vector<std::uint8_t> download = encodeExRightsPayload(file);
+    std::size_t records = file.stocks.size();  // a header per stock
+    for (const ExRightsStock& stock : file.stocks) records += stock.events.size();
+    ASSERT_EQ(download.size(), 8 + records * sizeof(ExRightsRecord));
+    const auto received = decodeExRightsPayload(download);
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(same(*received, file));
+    // A cut last record is left out; without the range there is nothing.
+    if (!file.stocks.empty()) {
+      const auto cut = decodeExRightsPayload(ByteSpan(download).first(download.size() - 1));
+      ASSERT_TRUE(cut);
+      EXPECT_EQ(cut->stocks.back().events.size(), file.stocks.back().events.size() - 1);
+    }
+    EXPECT_FALSE(decodeExRightsPayload(ByteSpan(download).first(7)));
+  }
+}
+
+TEST(ExRightsFileCodecTest, TheClientReadsACutFileUpToItsCutAndDownloadsNameTheirStocks) {
+  const ExRightsFile file = exRights();
+  const std::vector<std::uint8_t> stored = encodeExRightsFile(file);
+  // Cut inside the first stock's second event: its first event stays, the rest is gone.
+  const std::size_t cutAt = 12 + 8 + sizeof(ExRightsRecord) + 3;
+  const auto kept = decodeExRightsFilePrefix(ByteSpan(stored).first(cutAt));
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->stocks.size(), 1u);
+  EXPECT_EQ(kept->stocks[0].events.size(), 1u);
+  EXPECT_FALSE(decodeExRightsFilePrefix(ByteSpan(stored).first(11)));
+
+  // Events before any header belong to stock 0.
+  std::vector<std::uint8_t> download = encodeExRightsPayload(ExRightsFile{1, 2, {}});
+  appendRecord(download, event(1300000000, 1.0f));
+  const ExRightsHeader header = exRightsHeaderOf(0x1000001);
+  download.insert(download.end(), header.begin(), header.end());
+  const auto received = decodeExRightsPayload(download);
+  ASSERT_TRUE(received);
+  ASSERT_EQ(received->stocks.size(), 2u);
+  EXPECT_EQ(received->stocks[0].id, 0u);
+  EXPECT_EQ(received->stocks[0].events.size(), 1u);
+  EXPECT_EQ(received->stocks[1].id, 0x1000001u);
+  EXPECT_TRUE(received->stocks[1].events.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "market/BlockFile.h"
 #include "market/CodeList.h"
 #include "market/DataFile.h"
+#include "market/ExRightsFile.h"
 #include "market/ExRightsManager.h"
 #include "market/FinanceFile.h"
 #include "market/FinanceManager.h"
@@ -129,12 +130,10 @@ bool MarketWriter::writeQuoteTable(const std::vector<QuoteTableRow>& rows) {
 }
 
 bool MarketWriter::writeExRights(const std::map<StockId, std::vector<ExRightsRecord>>& events) {
-  ByteBuffer payload = payloadOf(begin_, end_);
-  for (const auto& [id, list] : events) {
-    const ExRightsHeader header = exRightsHeaderOf(id);
-    payload.append(header.data(), header.size());
-    appendRecords(payload.bytes(), std::span<const ExRightsRecord>(list));
-  }
+  ExRightsFile download{begin_, end_, {}};
+  for (const auto& [id, list] : events) download.stocks.push_back({id, list});
+  ByteBuffer payload;
+  payload.bytes() = encodeExRightsPayload(download);
   ExRightsManager manager;
   manager.merge(&payload);
   const std::string path = tree_.exRightsPath();

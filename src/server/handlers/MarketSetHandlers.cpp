@@ -1,10 +1,8 @@
 #include "server/handlers/MarketSetHandlers.h"
 
-#include <cstring>
-
 #include "market/BlockFile.h"
 #include "market/DataFile.h"
-#include "market/ExRightsManager.h"
+#include "market/ExRightsFile.h"
 #include "market/FinanceFile.h"
 #include "market/Records.h"
 
@@ -15,9 +13,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRangeSize = 8;  // begin and end before every stored set
 
-// Callers have checked the length; a short read gives 0.
+// A short read gives 0.
 std::uint32_t u32At(const Bytes& bytes, std::size_t offset) { return readLE<std::uint32_t>(bytes, offset).value_or(0); }
-std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return readLE<std::int32_t>(bytes, offset).value_or(0); }
 
 // The stored range decides whether anything is new for the requester.
 PreparedReply prepared(const Bytes& stored, const Bytes& body) {
@@ -35,29 +32,12 @@ std::optional<QuoteReply> serveWholeFile(FileReplyCache& cache, const std::strin
   return (*outcome)->answer(request);
 }
 
-// pwr.dat holds per stock its id, a count and the events; the download names each stock
-// by a header record (-1, market letters, code as hexadecimal text) before its events.
+// The events of pwr.dat in the download's layout, after the range the reply puts back.
 std::optional<Bytes> exRightsBody(const Bytes& file) {
-  if (file.size() < kRangeSize + 4) return std::nullopt;
-  const std::int32_t stocks = i32At(file, kRangeSize);
-  if (stocks < 0) return std::nullopt;
-  Bytes body;
-  std::size_t offset = kRangeSize + 4;
-  for (std::int32_t s = 0; s < stocks; ++s) {
-    if (file.size() - offset < 8) return std::nullopt;
-    const StockId id = u32At(file, offset);
-    const std::int32_t count = i32At(file, offset + 4);
-    offset += 8;
-    if (count < 0 || (file.size() - offset) / sizeof(ExRightsRecord) < static_cast<std::size_t>(count))
-      return std::nullopt;
-    const ExRightsHeader header = exRightsHeaderOf(id);
-    body.insert(body.end(), header.begin(), header.end());
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ExRightsRecord);
-    body.insert(body.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
-                file.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
-    offset += bytes;
-  }
-  if (offset != file.size()) return std::nullopt;
+  const auto events = decodeExRightsFile(file);
+  if (!events) return std::nullopt;
+  Bytes body = encodeExRightsPayload(*events);
+  body.erase(body.begin(), body.begin() + kRangeSize);
   return body;
 }
 
