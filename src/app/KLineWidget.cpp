@@ -80,7 +80,8 @@ void KLineWidget::rebuildIndicatorTabs() {
   indicatorTabs_->addTab(QString::fromUtf8("设置"));
   if (!services_.library) return;
   FormulaLibraryHold hold(*services_.library);
-  for (const FormulaChoice& tab : indicatorTabs(*services_.library, readShownFormulas(clientDataTree().shownFormulaPath()))) {
+  const std::vector<std::uint32_t> shown = readShownFormulas(clientDataTree().shownFormulaPath());
+  for (const FormulaChoice& tab : indicatorTabs(*services_.library, shown)) {
     indicatorIds_.push_back(tab.id);
     indicatorTabs_->addTab(QString::fromStdU16String(tab.name));
   }

@@ -11,8 +11,8 @@ using F = BlockFile;
 // The counts agree with the length exactly.
 bool isWhole(ByteSpan bytes) {
   const auto blocks = readLE<std::int32_t>(bytes, F::kBlockCountOffset);
-  if (!blocks || *blocks < 0 || (bytes.size() - F::kBlocksOffset) / F::kBlockRecordSize < static_cast<std::size_t>(*blocks))
-    return false;
+  if (!blocks || *blocks < 0) return false;
+  if ((bytes.size() - F::kBlocksOffset) / F::kBlockRecordSize < static_cast<std::size_t>(*blocks)) return false;
   const std::size_t membersAt = F::kBlocksOffset + static_cast<std::size_t>(*blocks) * F::kBlockRecordSize;
   const auto members = readLE<std::int32_t>(bytes, membersAt);
   return members && *members >= 0 &&

@@ -116,7 +116,8 @@ std::optional<ExRightsFile> decodeExRightsPayload(ByteSpan bytes) {
   ExRightsFile file{*begin, *end, {}};
   while (auto record = in.nextRecord<ExRightsRecord>()) {
     if (record->date == kExRightsHeaderMark) {
-      file.stocks.push_back({stockOfExRightsHeader(bytes.subspan(in.offset() - sizeof(ExRightsRecord), sizeof(ExRightsRecord))), {}});
+      const ByteSpan header = bytes.subspan(in.offset() - sizeof(ExRightsRecord), sizeof(ExRightsRecord));
+      file.stocks.push_back({stockOfExRightsHeader(header), {}});
     } else {
       if (file.stocks.empty()) file.stocks.push_back({});
       file.stocks.back().events.push_back(*record);

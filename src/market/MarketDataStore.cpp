@@ -51,10 +51,13 @@ MarketDataStore::~MarketDataStore() {
   // run next, in reverse order: the pool frees (and saves) every cache, then each manager
   // writes its dirty file.
   quoteTable_.stopAccepting();
-  if (quoteTable_.dirty()) quoteTable_.save(quoteTable_.filePath().empty() ? tree_.quoteTablePath() : quoteTable_.filePath());
+  if (quoteTable_.dirty())
+    quoteTable_.save(quoteTable_.filePath().empty() ? tree_.quoteTablePath() : quoteTable_.filePath());
 }
 
-bool MarketDataStore::loadAndUpdateCodeList() { return source_ && codeList_.loadAndUpdate(tree_.codeListPath(), *source_); }
+bool MarketDataStore::loadAndUpdateCodeList() {
+  return source_ && codeList_.loadAndUpdate(tree_.codeListPath(), *source_);
+}
 
 bool MarketDataStore::loadFormulas() { return formulas_ && formulas_->load(); }
 

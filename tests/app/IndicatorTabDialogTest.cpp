@@ -137,7 +137,8 @@ TEST_F(IndicatorTabDialogTest, SettingsTabOpensTheDialogAndTheTabsFollowTheSaved
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
   EXPECT_TRUE(opened);
   EXPECT_EQ(tabTexts(), (QStringList{QString::fromUtf8("设置"), "VOL", "MACD", "RSI"}));
-  EXPECT_EQ(readShownFormulas(clientDataTree().shownFormulaPath()), (std::vector<std::uint32_t>{100, 101, 102, 103, 104, 120}));
+  EXPECT_EQ(readShownFormulas(clientDataTree().shownFormulaPath()),
+            (std::vector<std::uint32_t>{100, 101, 102, 103, 104, 120}));
   ChartSettings::destroy();
 }
 

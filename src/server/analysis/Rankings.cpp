@@ -85,7 +85,8 @@ void sortAscending(std::vector<Entry>& entries) {
 }
 
 void appendFirst(std::vector<std::uint8_t>& out, int type, const std::vector<Entry>& entries, std::int16_t direction) {
-  for (std::size_t i = 0; i < entries.size() && i < kRankingListLength; ++i) appendRecord(out, type, entries[i], direction);
+  for (std::size_t i = 0; i < entries.size() && i < kRankingListLength; ++i)
+    appendRecord(out, type, entries[i], direction);
 }
 
 }  // namespace
