@@ -41,21 +41,22 @@ constexpr StockId kStock = 600000;
 constexpr int kPeriods = 10;
 
 std::string pathOf(File file) {
+  const DataTree tree = fuzz::scratchTree();
   switch (file) {
-    case kCodeList: return codeListPath();
-    case kQuoteTable: return quoteTablePath();
-    case kDay: return dayFile(kStock);
-    case kMin5: return min5File(kStock);
-    case kTicks: return tickFile(kStock);
-    case kF10: return f10File(kStock);
-    case kDiagnosis: return diagFile(kStock);
-    case kFinance: return financePath();
-    case kExRights: return exRightsPath();
-    case kBlocks: return blocksPath();
-    case kUserStocks: return userStocksPath();
-    case kFormulas: return formulaPath();
-    case kShownFormulas: return shownFormulaPath();
-    case kPaneLayout: return paneLayoutPath();
+    case kCodeList: return tree.codeListPath();
+    case kQuoteTable: return tree.quoteTablePath();
+    case kDay: return tree.dayFile(kStock);
+    case kMin5: return tree.min5File(kStock);
+    case kTicks: return tree.tickFile(kStock);
+    case kF10: return tree.f10File(kStock);
+    case kDiagnosis: return tree.diagFile(kStock);
+    case kFinance: return tree.financePath();
+    case kExRights: return tree.exRightsPath();
+    case kBlocks: return tree.blocksPath();
+    case kUserStocks: return tree.userStocksPath();
+    case kFormulas: return tree.formulaPath();
+    case kShownFormulas: return tree.shownFormulaPath();
+    case kPaneLayout: return tree.paneLayoutPath();
     case kFileCount: break;
   }
   return {};
@@ -63,12 +64,12 @@ std::string pathOf(File file) {
 
 void removeAll() {
   for (int f = 0; f < kFileCount; ++f) ::unlink(pathOf(static_cast<File>(f)).c_str());
-  ::mkdir(diagDir().c_str(), 0700);
+  ::mkdir(fuzz::scratchTree().diagDir().c_str(), 0700);
 }
 
 // The stock's files through the pool, as selecting a stock in the client loads them.
 void stockFiles(File file) {
-  CachePool pool(nullptr, nullptr);
+  CachePool pool(nullptr, nullptr, fuzz::scratchTree());
   StockCache* cache = pool.select(kStock);
   if (!cache) return;
   switch (file) {

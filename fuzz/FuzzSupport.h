@@ -18,7 +18,7 @@
 #include "market/CapitalFlow.h"
 #include "market/Chips.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "net/ByteBuffer.h"
 #include "net/DataSource.h"
 #include "net/Socket.h"
@@ -47,19 +47,19 @@ class FixedSource : public DataSource {
   std::size_t size_;
 };
 
-// A fresh temporary directory made the data root, with the data directories in it; the
-// same one for the whole run (files left by one input are removed by the harness).
+// A fresh temporary directory with a data folder in it; the same one for the whole run
+// (files left by one input are removed by the harness).
 inline const std::string& scratchDataRoot() {
   static const std::string root = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
-    setDataRoot(pattern + "/hqdata");
-    if (!ensureDataDirectories()) std::abort();
+    if (!DataTree(pattern + "/hqdata").ensureDirectories()) std::abort();
     return pattern;
   }();
   return root;
 }
+inline DataTree scratchTree() { return DataTree(scratchDataRoot() + "/hqdata"); }
 
 // The chip panels' bucket width is this share of the chart's price range.
 inline constexpr double kChipStepOfRange = 0.003;

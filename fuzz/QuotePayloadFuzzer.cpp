@@ -75,7 +75,7 @@ void quoteTable(const std::uint8_t* data, std::size_t size) {
   table.forEachRow([](const QuoteTableRow&) {});
   table.advancersDecliners(1);
   // What was taken in must save and load again.
-  const std::string path = quoteTablePath();
+  const std::string path = fuzz::scratchTree().quoteTablePath();
   if (table.save(path)) {
     QuoteTable again;
     again.load(path);
@@ -114,7 +114,7 @@ void stockSeries(Payload kind, const std::uint8_t* data, std::size_t size) {
 
 void finance(const std::uint8_t* data, std::size_t size) {
   fuzz::FixedSource source(data, size);
-  FinanceManager manager;
+  FinanceManager manager(fuzz::scratchTree().financePath());
   if (!manager.update(source)) return;
   manager.recordOf(kStock);
   manager.save();
@@ -122,7 +122,7 @@ void finance(const std::uint8_t* data, std::size_t size) {
 
 void blocks(const std::uint8_t* data, std::size_t size) {
   fuzz::FixedSource source(data, size);
-  BlockManager manager;
+  BlockManager manager(fuzz::scratchTree().blocksPath());
   if (!manager.update(source)) return;
   BlockDirectory directory;
   directory.setBlockData(manager.data());
@@ -133,7 +133,7 @@ void blocks(const std::uint8_t* data, std::size_t size) {
 void exRights(const std::uint8_t* data, std::size_t size) {
   static const std::vector<KBar> bars = fixtureBars();
   fuzz::FixedSource source(data, size);
-  ExRightsManager manager;
+  ExRightsManager manager(fuzz::scratchTree().exRightsPath());
   manager.update(source);
   // The stocks the payload names, with the events in front of the first header.
   std::vector<StockId> stocks{0};
@@ -157,7 +157,7 @@ void formulas(const std::uint8_t* data, std::size_t size) {
   if (payload.size() > kPayloadPrefixSize)
     rc4Apply(formulaKey(), payload.data() + kPayloadPrefixSize, payload.size() - kPayloadPrefixSize);
   fuzz::FixedSource source(payload.data(), payload.size());
-  FormulaDownload download(fuzz::scratchDataRoot() + "/formula.dat");
+  FormulaDownload download(fuzz::scratchTree().formulaPath());
   if (!download.updateFormulas(source)) return;
   FormulaLibrary library;
   library.reload(download.document());

@@ -59,7 +59,7 @@ void ranking(std::uint8_t variant, const std::uint8_t* data, std::size_t size) {
     fillControlList(std::string(reinterpret_cast<const char*>(data), size));
     return;
   }
-  const auto records = parseRankingRecords(data, size, list->requestType);
+  const auto records = decodeRankingRecords(list->requestType, ByteSpan(data, size));
   const QuantityText quantity = [](double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);

@@ -26,7 +26,8 @@ void BM_GenerateDemoMarket(benchmark::State& state) {
     fs::remove_all(dir);
     state.ResumeTiming();
     std::string error;
-    if (!ostrel::generateDemoMarket(dir.string(), {static_cast<int>(state.range(0)), 1, kNow}, &error))
+    const ostrel::DataTree tree(dir.string());
+    if (!ostrel::generateDemoMarket(tree, {static_cast<int>(state.range(0)), 1, kNow}, &error))
       state.SkipWithError(error.c_str());
   }
   std::uintmax_t bytes = 0;

@@ -28,12 +28,12 @@ std::string marketDir() {
 }
 
 const ScreenMarket& market() {
-  static ScreenMarket loaded;
+  static ScreenMarket loaded{DataTree(marketDir())};
   static const bool ready = [] {
     DemoOptions options;
     options.stocks = kStocks;
     std::string error;
-    if (!generateDemoMarket(marketDir(), options, &error) || !loaded.load(marketDir(), &error)) {
+    if (!generateDemoMarket(DataTree(marketDir()), options, &error) || !loaded.load(&error)) {
       std::fprintf(stderr, "screen_bench: %s\n", error.c_str());
       std::exit(1);
     }

@@ -9,7 +9,7 @@
 
 #include "market/CachePool.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/MarketTime.h"
 #include "market/StockCache.h"
 
@@ -28,8 +28,7 @@ class BenchData {
   BenchData() {
     root_ = std::filesystem::temp_directory_path() / ("ostrel-market-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(root_);
-    setDataRoot(root_.string());
-    ensureDataDirectories();
+    tree().ensureDirectories();
     for (int s = 0; s < kStocks; ++s) {
       std::vector<KBar> days;
       std::int64_t day = marketMidnight(2000, 1, 3);
@@ -37,7 +36,7 @@ class BenchData {
         const float p = 10.0f + static_cast<float>((i * 7 + s) % 300) / 100.0f;
         days.push_back(KBar{static_cast<std::int32_t>(day), p, p + 0.2f, p - 0.2f, p + 0.1f, 1000.0f + i, 2e4f + i});
       }
-      writeWholeFile(dayFile(stockAt(s)), days.data(), days.size() * sizeof(KBar));
+      writeWholeFile(tree().dayFile(stockAt(s)), days.data(), days.size() * sizeof(KBar));
       std::vector<KBar> fives;
       for (int d = 0; d < kFiveMinuteDays; ++d) {
         const std::int64_t midnight = marketMidnight(2024, 5, 1 + d);
@@ -47,13 +46,11 @@ class BenchData {
           fives.push_back(KBar{static_cast<std::int32_t>(midnight + minute * 60), p, p + 0.05f, p - 0.05f, p, 50, 500});
         }
       }
-      writeWholeFile(min5File(stockAt(s)), fives.data(), fives.size() * sizeof(KBar));
+      writeWholeFile(tree().min5File(stockAt(s)), fives.data(), fives.size() * sizeof(KBar));
     }
   }
-  ~BenchData() {
-    setDataRoot("");
-    std::filesystem::remove_all(root_);
-  }
+  ~BenchData() { std::filesystem::remove_all(root_); }
+  DataTree tree() const { return DataTree(root_.string()); }
 
  private:
   std::filesystem::path root_;
@@ -66,11 +63,11 @@ BenchData& benchData() {
 
 // Baseline: the two files of a stock read into memory.
 void BM_ReadStockFiles(benchmark::State& state) {
-  benchData();
+  const DataTree tree = benchData().tree();
   int s = 0;
   for (auto _ : state) {
-    auto day = readWholeFile(dayFile(stockAt(s)));
-    auto five = readWholeFile(min5File(stockAt(s)));
+    auto day = readWholeFile(tree.dayFile(stockAt(s)));
+    auto five = readWholeFile(tree.min5File(stockAt(s)));
     benchmark::DoNotOptimize(day);
     benchmark::DoNotOptimize(five);
     s = (s + 1) % kStocks;
@@ -82,11 +79,11 @@ BENCHMARK(BM_ReadStockFiles)->Unit(benchmark::kMicrosecond);
 // One selection as the store does it: cache created and loaded, weekly and 60-minute
 // series rebuilt, view copy made. Each selection goes to a stock not in the pool.
 void BM_SelectStock(benchmark::State& state) {
-  benchData();
+  const DataTree tree = benchData().tree();
   int s = 0;
   for (auto _ : state) {
     auto cache = std::make_unique<StockCache>(stockAt(s), nullptr, nullptr);
-    cache->loadFiles();
+    cache->loadFiles(tree);
     benchmark::DoNotOptimize(cache->series(static_cast<int>(KPeriod::Week)).count());
     benchmark::DoNotOptimize(cache->series(static_cast<int>(KPeriod::Min60)).count());
     auto view = StockCache::makeViewCopy(*cache, static_cast<int>(KPeriod::Week));

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   }
   const fs::path dataDir = fs::temp_directory_path() / ("ostrel-load-bench-" + std::to_string(settings.marketStocks));
   std::string error;
-  if (!generateDemoMarket(dataDir.string(), DemoOptions{settings.marketStocks, 1, kNow}, &error)) {
+  if (!generateDemoMarket(DataTree(dataDir.string()), DemoOptions{settings.marketStocks, 1, kNow}, &error)) {
     std::fprintf(stderr, "cannot generate the market: %s\n", error.c_str());
     return 1;
   }

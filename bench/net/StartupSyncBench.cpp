@@ -14,7 +14,7 @@
 #include <string>
 
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
 #include "net/QuoteService.h"
@@ -83,11 +83,11 @@ class MarketServer {
     fs::create_directories(dir);
     std::string error;
     std::fprintf(stderr, "market of %d stocks in %s (generated on the first run)\n", kStocks, dir.c_str());
-    if (!generateDemoMarket(dir, DemoOptions{kStocks, kSeed, kNow}, &error)) {
+    if (!generateDemoMarket(DataTree(dir), DemoOptions{kStocks, kSeed, kNow}, &error)) {
       std::fprintf(stderr, "cannot generate the market: %s\n", error.c_str());
       return false;
     }
-    installDataHandlers(server_, dir, fixedClock(kNow));
+    installDataHandlers(server_, DataTree(dir), fixedClock(kNow));
     if (!installFormulaService(server_, OSTREL_SOURCE_DIR "/data/formulas", "")) return false;
     return server_.start(0);
   }
@@ -101,8 +101,8 @@ class ColdClient {
   explicit ColdClient(std::uint16_t port) : port_(port) {
     dir_ = (benchRoot() / "client").string();
     fs::remove_all(dir_);
-    setDataRoot(dir_);
-    ensureDataDirectories();
+    setClientDataRoot(dir_);
+    clientDataTree().ensureDirectories();
     setQuoteServerHost("127.0.0.1");
     setServiceNow(kNow);
   }
@@ -115,7 +115,7 @@ class ColdClient {
   bool sync(StepClock& progress) {
     auto storeOf = []() -> SyncOperations& {
       MarketDataStore* store = MarketDataStore::instance();
-      store->setFormulaSet(std::make_unique<StoredFormulaSet>());
+      store->setFormulaSet(std::make_unique<StoredFormulaSet>(store->tree().formulaPath()));
       return *store;
     };
     return runStartupSync(storeOf, progress, {port_});

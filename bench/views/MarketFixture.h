@@ -11,6 +11,7 @@
 
 #include "market/BlockManager.h"
 #include "market/DataFile.h"
+#include "market/DataTree.h"
 #include "market/QuoteTable.h"
 #include "platform/LittleEndian.h"
 #include "platform/TextCodec.h"
@@ -55,13 +56,12 @@ struct MarketFixture {
                         previous, std::max(previous, last), std::min(previous, last > 0 ? last : previous)};
       appendRecord(quotes, row);
     }
-    writeWholeFile(codeListPath(), codes.data(), codes.size());
-    writeWholeFile(quoteTablePath(), quotes.data(), quotes.size());
+    writeWholeFile(tree().codeListPath(), codes.data(), codes.size());
+    writeWholeFile(tree().quoteTablePath(), quotes.data(), quotes.size());
   }
   ~MarketFixture() { std::filesystem::remove_all(dir); }
 
-  std::string codeListPath() const { return (dir / "codelist.dat").string(); }
-  std::string quoteTablePath() const { return (dir / "reportprice.dat").string(); }
+  DataTree tree() const { return DataTree(dir.string()); }
 
   // Block names of six characters, keyed by their first four.
   BlockData blocks() const {

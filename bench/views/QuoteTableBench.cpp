@@ -22,8 +22,8 @@ struct TableFixture {
   std::vector<float> changes;
 
   TableFixture() {
-    codes.load(market.codeListPath());
-    table.load(market.quoteTablePath());
+    codes.load(market.tree().codeListPath());
+    table.load(market.tree().quoteTablePath());
     table.forEachRow([this](const QuoteTableRow& row) {
       changes.push_back((row.last - row.previousClose) / row.previousClose * 100.0f);
     });

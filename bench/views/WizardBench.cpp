@@ -21,7 +21,7 @@ struct WizardFixture {
 
   WizardFixture() {
     CodeList codes;
-    codes.load(market.codeListPath());
+    codes.load(market.tree().codeListPath());
     std::vector<WizardEntry> entries = stockEntries(codes);
     for (int id = 1; id <= bench::kMarketFormulas; ++id) {
       char number[16], name[16];

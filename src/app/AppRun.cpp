@@ -12,7 +12,7 @@
 #include "formula/FormulaLibrary.h"
 #include "formula/LocalFormulaSet.h"
 #include "market/BlockDirectory.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/GapAdjustSettings.h"
 #include "market/MarketDataStore.h"
 #include "market/SkinDirectory.h"
@@ -86,15 +86,16 @@ bool openLocalSession(OfflineSource& offline) {
 }  // namespace
 
 bool prepareSession(const AppOptions& options) {
-  if (!options.dataDir.empty()) setDataRoot(options.dataDir);
+  if (!options.dataDir.empty()) setClientDataRoot(options.dataDir);
   if (!options.host.empty()) setQuoteServerHost(options.host);
   if (!options.web.empty()) setWebBaseUrl(options.web.back() == '/' ? options.web : options.web + "/");
   // A folder that exists but is not ours to write fails here, not at the first save.
-  return ensureDataDirectories() && access(dataRoot().c_str(), W_OK | X_OK) == 0;
+  const DataTree tree = clientDataTree();
+  return tree.ensureDirectories() && access(tree.root().c_str(), W_OK | X_OK) == 0;
 }
 
 void showDataRootError() {
-  const std::string root = dataRoot();
+  const std::string root = clientDataTree().root();
   std::fprintf(stderr, "ostrel: cannot create or write the data directory %s\n", root.c_str());
   QMessageBox::critical(nullptr, QString::fromUtf8("提示"),
                         QString::fromUtf8("无法创建或写入数据目录：\n%1\n\n请检查该目录的权限，或用 --data-dir 指定其他目录。")
@@ -168,7 +169,7 @@ int runApp(const AppOptions& options, QApplication& app) {
     services.chart.engine = &engine;
     services.chart.library = formulaLibrary();
     services.chart.images = ImageCache::instance();
-    services.chart.paneConfigPath = paneLayoutPath();
+    services.chart.paneConfigPath = clientDataTree().paneLayoutPath();
     services.chart.contentBase = contentBase();
     services.users = UserStockList::instance();
     services.webBase = webBaseUrl();

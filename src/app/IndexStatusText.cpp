@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "market/Format.h"
+#include "platform/TextCodec.h"
 
 namespace ostrel {
 namespace {
@@ -30,7 +31,7 @@ std::vector<StatusPiece> indexStatusPieces(const IndexStatus& status) {
     const std::uint32_t colour = change >= 0 ? kStatusRise : kStatusFall;
     // Without a previous close there is no percent to show (a division by zero otherwise).
     const double percent = index.previousClose != 0.0f ? change * 100.0 / index.previousClose : 0.0;
-    pieces.push_back({index.name, kStatusNeutral, false});
+    pieces.push_back({gbkToUtf8(index.name), kStatusNeutral, false});
     pieces.push_back({twoDecimals(index.current), colour, false});
     pieces.push_back({twoDecimals(change), colour, false});
     pieces.push_back({twoDecimals(percent, "%"), colour, false});

@@ -20,8 +20,8 @@ namespace ostrel {
 
 class IndicatorTabDialog : public QDialog {
  public:
-  // path: the showformula.dat to edit (empty: the data directory's).
-  IndicatorTabDialog(const FormulaLibrary& library, std::string path = {}, QWidget* parent = nullptr);
+  // path: the showformula.dat to edit.
+  IndicatorTabDialog(const FormulaLibrary& library, std::string path, QWidget* parent = nullptr);
 
   const IndicatorTabSettings& settings() const { return settings_; }
   // The confirmation or failure shown after the last save; empty before one.

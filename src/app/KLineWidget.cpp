@@ -16,6 +16,7 @@
 #include "app/SectorListWidget.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketTypes.h"
 #include "platform/TextCodec.h"
 #include "qt/QtCanvas.h"
@@ -79,7 +80,8 @@ void KLineWidget::rebuildIndicatorTabs() {
   indicatorTabs_->addTab(QString::fromUtf8("设置"));
   if (!services_.library) return;
   FormulaLibraryHold hold(*services_.library);
-  for (const FormulaChoice& tab : indicatorTabs(*services_.library, readShownFormulas())) {
+  const std::vector<std::uint32_t> shown = readShownFormulas(clientDataTree().shownFormulaPath());
+  for (const FormulaChoice& tab : indicatorTabs(*services_.library, shown)) {
     indicatorIds_.push_back(tab.id);
     indicatorTabs_->addTab(QString::fromStdU16String(tab.name));
   }
@@ -87,7 +89,7 @@ void KLineWidget::rebuildIndicatorTabs() {
 
 void KLineWidget::openIndicatorTabSettings() {
   if (services_.library) {
-    IndicatorTabDialog dialog(*services_.library, {}, this);
+    IndicatorTabDialog dialog(*services_.library, clientDataTree().shownFormulaPath(), this);
     dialog.exec();
   }
   // What the dialog saved is what the tabs show.

@@ -24,7 +24,7 @@ void StartupThread::detachDialog() {
 void StartupThread::run() {
   auto storeOf = []() -> SyncOperations& {
     MarketDataStore* store = MarketDataStore::instance();
-    store->setFormulaSet(std::make_unique<StoredFormulaSet>());
+    store->setFormulaSet(std::make_unique<StoredFormulaSet>(store->tree().formulaPath()));
     return *store;
   };
   const bool ok = runStartupSync(storeOf, *this, ports_) && !cancelled();

@@ -10,7 +10,7 @@
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/Chips.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
@@ -70,21 +70,22 @@ std::string rangeJson(const std::optional<CostRange>& range) {
 }
 
 int runChips(const ChipsOptions& options) {
-  setDataRoot(options.dataDir);
-  MarketDataStore store(nullptr);  // no quote server: what the directory holds
-  if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "chips: cannot read the code list %s: %s\n", codeListPath().c_str(),
-                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+  const DataTree tree = options.dataDir.empty() ? clientDataTree() : DataTree(options.dataDir);
+  MarketDataStore store(nullptr, tree);  // no quote server: what the directory holds
+  if (!store.codeList().load(tree.codeListPath())) {
+    std::fprintf(stderr, "chips: cannot read the code list %s: %s\n", tree.codeListPath().c_str(),
+                 readProblem(tree.codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
   if (id == 0 || !store.selectId(id)) {
-    std::fprintf(stderr, "chips: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
+    std::fprintf(stderr, "chips: \"%s\" is not in the code list %s\n", options.stock.c_str(),
+                 tree.codeListPath().c_str());
     return kFailed;
   }
   store.loadFinance();
   store.loadExRights();
-  store.setFormulaSet(std::make_unique<StoredFormulaSet>());
+  store.setFormulaSet(std::make_unique<StoredFormulaSet>(tree.formulaPath()));
   store.loadFormulas();
   ChartSettings& settings = *ChartSettings::instance();
   settings.setPeriod(static_cast<KPeriod>(options.period));
@@ -93,7 +94,7 @@ int runChips(const ChipsOptions& options) {
   const std::vector<KBar> bars = provider.bars(settings.period(), settings.adjustMode());
   if (bars.empty()) {
     std::fprintf(stderr, "chips: %s has no bars of period %d under %s\n", codeText(id).c_str(), options.period,
-                 dataRoot().c_str());
+                 tree.root().c_str());
     return kFailed;
   }
 

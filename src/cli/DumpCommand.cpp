@@ -7,10 +7,10 @@
 #include <string>
 
 #include "cli/Commands.h"
-#include "market/BlockManager.h"
+#include "market/BlockFile.h"
 #include "market/DataFile.h"
 #include "market/F10Sections.h"
-#include "market/FinanceManager.h"
+#include "market/FinanceFile.h"
 #include "market/FinanceRecord.h"
 #include "market/MarketTime.h"
 #include "market/Records.h"
@@ -153,19 +153,20 @@ bool dumpExRights(const Bytes& bytes) {
 }
 
 bool dumpFinance(const Bytes& bytes) {
-  if (bytes.size() < 16) {
-    std::printf("DAMAGED: %zu bytes, shorter than the 16-byte header\n", bytes.size());
+  using F = FinanceFile;
+  if (bytes.size() < F::kRecordsOffset) {
+    std::printf("DAMAGED: %zu bytes, shorter than the %zu-byte header\n", bytes.size(), F::kRecordsOffset);
     return false;
   }
   printRange(bytes);
-  if (u32At(bytes, 8) != FinanceManager::kMagic || u32At(bytes, 12) != FinanceRecord::kSize) {
-    std::printf("DAMAGED: magic 0x%08X and record size %u, expected 0x%08X and %zu\n", u32At(bytes, 8),
-                u32At(bytes, 12), FinanceManager::kMagic, FinanceRecord::kSize);
+  const auto file = decodeFinanceFilePrefix(bytes);
+  if (!file) {
+    std::printf("DAMAGED: magic 0x%08X and record size %u, expected 0x%08X and %zu\n", u32At(bytes, F::kMagicOffset),
+                u32At(bytes, F::kRecordSizeOffset), F::kMagic, FinanceRecord::kSize);
     return false;
   }
-  bool ok = checkRecords(bytes, 16, FinanceRecord::kSize, "records");
-  for (std::size_t o = 16; o + FinanceRecord::kSize <= bytes.size(); o += FinanceRecord::kSize) {
-    const FinanceRecord r = *readRecord<FinanceRecord>(bytes, o);
+  bool ok = checkRecords(bytes, F::kRecordsOffset, FinanceRecord::kSize, "records");
+  for (const FinanceRecord& r : file->records) {
     std::printf("%s%s report %s  shares %.0f万 (float %.0f万)  assets %.0f  liabilities %.0f  income %.0f  "
                 "net profit %.0f  EPS %.3f  NAV/share %.3f  ROE %.2f%%\n",
                 marketLettersText(r.stockId()).c_str(), r.code().c_str(),
@@ -179,14 +180,14 @@ bool dumpFinance(const Bytes& bytes) {
 }
 
 bool dumpBlocks(const Bytes& bytes) {
-  std::uint32_t begin = 0, end = 0;
-  auto data = parseBlockData(bytes.data(), bytes.size(), &begin, &end);
-  if (!data) {
-    std::printf("DAMAGED: %zu bytes, shorter than the 12-byte header\n", bytes.size());
+  const auto file = decodeBlockFilePrefix(bytes);
+  if (!file) {
+    std::printf("DAMAGED: %zu bytes, shorter than the %zu-byte header\n", bytes.size(), BlockFile::kBlocksOffset);
     return false;
   }
+  const BlockData* data = &file->data;
   printRange(bytes);
-  const auto announced = static_cast<std::int32_t>(u32At(bytes, 8));
+  const auto announced = static_cast<std::int32_t>(u32At(bytes, BlockFile::kBlockCountOffset));
   bool ok = true;
   if (static_cast<std::int32_t>(data->blocks.size()) != announced) {
     std::printf("DAMAGED: %d blocks announced, %zu present\n", announced, data->blocks.size());

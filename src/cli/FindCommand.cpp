@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "formula/FormulaKeyFile.h"
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
 #include "views/lists/KeyboardWizardIndex.h"
@@ -41,17 +41,17 @@ int runFind(const FindOptions& options) {
     std::fprintf(stderr, "find: %s\n", error.c_str());
     return kFailed;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree(options.dataDir);
   CodeList codes;
-  if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", codeListPath().c_str(),
-                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+  if (!codes.load(tree.codeListPath())) {
+    std::fprintf(stderr, "find: cannot read the code list %s: %s\n", tree.codeListPath().c_str(),
+                 readProblem(tree.codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
-  StoredFormulaSet formulas;
+  StoredFormulaSet formulas(tree.formulaPath());
   FormulaLibrary* library = formulas.load() ? formulaLibrary() : nullptr;
   BlockManager blocks;
-  blocks.load(blocksPath());
+  blocks.load(tree.blocksPath());
   const WizardIndex index = buildWizardIndex(&codes, library, blocks.data().get());
   // Typed letters reach the wizard in upper case.
   std::string text = options.text;

@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "market/CapitalFlow.h"
 #include "market/CodeList.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/TickSeries.h"
 #include "platform/FileProblem.h"
 
@@ -36,24 +36,26 @@ int runFlow(const FlowOptions& options) {
     std::fprintf(stderr, "flow: --big, --counts and --orders exclude each other\n");
     return kUsageError;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree(options.dataDir);
   CodeList list;
-  if (!list.load(codeListPath())) {
-    std::fprintf(stderr, "flow: cannot read the code list %s: %s\n", codeListPath().c_str(),
-                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+  if (!list.load(tree.codeListPath())) {
+    std::fprintf(stderr, "flow: cannot read the code list %s: %s\n", tree.codeListPath().c_str(),
+                 readProblem(tree.codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   StockId id = list.idOfCode(options.stock);
   if (id == 0)
     if (auto parsed = parseStockCode(options.stock); parsed && !list.nameOf(*parsed).empty()) id = *parsed;
   if (id == 0) {
-    std::fprintf(stderr, "flow: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
+    std::fprintf(stderr, "flow: \"%s\" is not in the code list %s\n", options.stock.c_str(),
+                 tree.codeListPath().c_str());
     return kFailed;
   }
   TickSeries series(id);
-  if (!series.load(tickFile(id), id)) {
-    std::fprintf(stderr, "flow: cannot read today's ticks of %s from %s: %s\n", options.stock.c_str(), tickFile(id).c_str(),
-                 readProblem(tickFile(id), "damaged or not a tick file").c_str());
+  if (!series.load(tree.tickFile(id), id)) {
+    const std::string ticks = tree.tickFile(id);
+    std::fprintf(stderr, "flow: cannot read today's ticks of %s from %s: %s\n", options.stock.c_str(), ticks.c_str(),
+                 readProblem(ticks, "damaged or not a tick file").c_str());
     return kFailed;
   }
   const std::vector<TickRecord> ticks = series.ticks();

@@ -15,7 +15,7 @@
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaWarnings.h"
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/ExRightsManager.h"
 #include "market/FinanceManager.h"
 #include "market/MarketTime.h"
@@ -44,27 +44,27 @@ struct FormulaOptions {
 
 // Rescales the base series of the period around the stock's ex-rights events; a stock
 // without events keeps its traded prices.
-void applyAdjustment(StockCache& cache, int period, AdjustMode mode) {
+void applyAdjustment(const DataTree& tree, StockCache& cache, int period, AdjustMode mode) {
   if (mode == AdjustMode::None) return;
   ExRightsManager exRights;
-  exRights.load(exRightsPath());
+  exRights.load(tree.exRightsPath());
   std::vector<ExRightsRecord> events;
   if (exRights.eventsOf(cache.id(), events)) cache.applyAdjustment(period, events, mode);
 }
 
 // The formula of the stored set with that name.
-std::optional<FormulaDefinition> storedFormula(const std::string& name) {
-  StoredFormulaSet stored;
+std::optional<FormulaDefinition> storedFormula(const DataTree& tree, const std::string& name) {
+  StoredFormulaSet stored(tree.formulaPath());
   FormulaLibrary* library = formulaLibrary();
   if (!stored.load() || library == nullptr) {
-    std::fprintf(stderr, "formula: the formula set %s could not be read: %s\n", formulaPath().c_str(),
-                 readProblem(formulaPath(), "damaged, or enciphered with another key").c_str());
+    std::fprintf(stderr, "formula: the formula set %s could not be read: %s\n", tree.formulaPath().c_str(),
+                 readProblem(tree.formulaPath(), "damaged, or enciphered with another key").c_str());
     return std::nullopt;
   }
   FormulaLibraryHold hold(*library);
   const FormulaDefinition* definition = library->findByName(utf8ToUtf16(name));
   if (definition == nullptr) {
-    std::fprintf(stderr, "formula: no formula named \"%s\" in %s\n", name.c_str(), formulaPath().c_str());
+    std::fprintf(stderr, "formula: no formula named \"%s\" in %s\n", name.c_str(), tree.formulaPath().c_str());
     return std::nullopt;
   }
   return *definition;
@@ -89,15 +89,15 @@ bool applyParameters(FormulaDefinition& definition, const std::vector<std::strin
 }
 
 // Circulating shares for CAPITAL and the market's advancers and decliners.
-void addMarketFigures(FormulaData& data) {
+void addMarketFigures(const DataTree& tree, FormulaData& data) {
   FinanceManager finance;
-  finance.load(financePath());
+  finance.load(tree.financePath());
   if (auto record = finance.recordOf(data.stock)) {
     data.circulatingShares = record->floatAt(FinanceRecord::kCirculatingShares);
     data.financeReportDate = record->reportDate();
   }
   QuoteTable table;
-  if (table.load(quoteTablePath())) {
+  if (table.load(tree.quoteTablePath())) {
     std::vector<QuoteTableRow> rows;
     table.forEachRow([&rows](const QuoteTableRow& row) { rows.push_back(row); });
     countAdvanceDecline(data.stock, rows, data.advance, data.decline);
@@ -162,11 +162,11 @@ int runFormula(const FormulaOptions& options) {
     std::fprintf(stderr, "formula: %s\n", error.c_str());
     return kFailed;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree = options.dataDir.empty() ? clientDataTree() : DataTree(options.dataDir);
 
   FormulaDefinition definition;
   if (!options.name.empty()) {
-    auto stored = storedFormula(options.name);
+    auto stored = storedFormula(tree, options.name);
     if (!stored) return kFailed;
     definition = std::move(*stored);
   } else {
@@ -177,12 +177,12 @@ int runFormula(const FormulaOptions& options) {
   if (!applyParameters(definition, options.parameters)) return kUsageError;
 
   StockCache cache(*stock, nullptr, nullptr);
-  cache.daily().load(dayFile(*stock), *stock);
-  cache.min5().load(min5File(*stock), *stock);
-  applyAdjustment(cache, options.period, static_cast<AdjustMode>(options.adjust));
+  cache.daily().load(tree.dayFile(*stock), *stock);
+  cache.min5().load(tree.min5File(*stock), *stock);
+  applyAdjustment(tree, cache, options.period, static_cast<AdjustMode>(options.adjust));
   std::vector<KBar> bars = cache.series(options.period).bars();
   if (bars.empty()) {
-    const std::string file = isMinutePeriod(options.period) ? min5File(*stock) : dayFile(*stock);
+    const std::string file = isMinutePeriod(options.period) ? tree.min5File(*stock) : tree.dayFile(*stock);
     std::fprintf(stderr, "formula: no %s bars stored for %s%s in %s: %s\n", isMinutePeriod(options.period) ? "minute" : "daily",
                  marketLettersText(*stock).c_str(), codeText(*stock).c_str(), file.c_str(),
                  readProblem(file, "it holds none").c_str());
@@ -204,7 +204,7 @@ int runFormula(const FormulaOptions& options) {
   data.bars = &bars;
   data.period = options.period;
   data.stock = *stock;
-  addMarketFigures(data);
+  addMarketFigures(tree, data);
   instance->setData(data, 0, static_cast<int>(bars.size()) - 1);
   instance->compute();
   const auto& failures = instance->runtime().lineErrors();

@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CsvField.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
 #include "platform/FileProblem.h"
@@ -36,7 +36,7 @@ int columnOf(const std::string& text) {
 
 // One synchronous exchange for the whole snapshot, stored like the client's refresh; why
 // it failed, or "" when it did not.
-std::string downloadSnapshot(QuoteTable& table, const QuoteOptions& options) {
+std::string downloadSnapshot(QuoteTable& table, const QuoteOptions& options, const DataTree& tree) {
   setQuoteServerHost(options.host);
   setQuoteServerPort(static_cast<std::uint16_t>(options.port));
   ByteBuffer reply;
@@ -46,7 +46,7 @@ std::string downloadSnapshot(QuoteTable& table, const QuoteOptions& options) {
   QuoteService::destroy();
   if (!ok) return "no reply (nothing listens there, or the connection failed)";
   if (!table.feed(0, &reply)) return "the reply is not a quote table";
-  if (!table.save(quoteTablePath())) return "cannot write " + quoteTablePath();
+  if (!table.save(tree.quoteTablePath())) return "cannot write " + tree.quoteTablePath();
   return "";
 }
 
@@ -56,23 +56,23 @@ int runQuote(const QuoteOptions& options) {
     std::fprintf(stderr, "quote: \"%s\" is not a column (0 to 12 or a header such as 涨幅％)\n", options.sort.c_str());
     return kUsageError;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree(options.dataDir);
   CodeList codes(nullptr);
-  if (!codes.load(codeListPath())) {
-    std::fprintf(stderr, "quote: cannot read the code list %s: %s\n", codeListPath().c_str(),
-                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+  if (!codes.load(tree.codeListPath())) {
+    std::fprintf(stderr, "quote: cannot read the code list %s: %s\n", tree.codeListPath().c_str(),
+                 readProblem(tree.codeListPath(), "damaged or not a code list").c_str());
     return kFailed;
   }
   QuoteTable table;
-  table.load(quoteTablePath());
-  if (const std::string problem = options.port > 0 ? downloadSnapshot(table, options) : ""; !problem.empty()) {
+  table.load(tree.quoteTablePath());
+  if (const std::string problem = options.port > 0 ? downloadSnapshot(table, options, tree) : ""; !problem.empty()) {
     std::fprintf(stderr, "quote: the quote table could not be downloaded from %s:%d: %s\n", options.host.c_str(),
                  options.port, problem.c_str());
     return kFailed;
   }
   BlockManager blocks;
-  blocks.load(blocksPath());
-  const UserStockList users(userStocksPath());
+  blocks.load(tree.blocksPath());
+  const UserStockList users(tree.userStocksPath());
   const MarketQuoteSource source(table, codes, blocks, &users);
 
   QuoteTableModel model(&source);

@@ -41,7 +41,7 @@ int runRanking(const RankingOptions& options) {
   }
   std::vector<RankingRow> rows;
   if (ranking->requestType != 0) {
-    const auto records = parseRankingRecords(body.data(), body.size(), ranking->requestType);
+    const auto records = decodeRankingRecords(ranking->requestType, ByteSpan(body.data(), body.size()));
     rows = fillRankingList(*ranking, records, filter, [](double v) { return formatQuantity(v); });
     for (RankingRow& row : rows) row.cells[2] = gbkToUtf8(row.cells[2]);
   } else {

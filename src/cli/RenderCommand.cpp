@@ -15,8 +15,8 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
+#include "market/ClientDataTree.h"
 #include "market/SkinDirectory.h"
-#include "market/DataPaths.h"
 #include "market/MarketDataStore.h"
 #include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
@@ -68,12 +68,12 @@ StockId stockOf(CodeList& list, const std::string& text) {
 
 // The view reads the pane set from techwin.conf and writes it back when it goes; a render
 // works on a copy so that it leaves the data directory as it was.
-std::string paneConfigCopy() {
+std::string paneConfigCopy(const DataTree& tree) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path copy = fs::temp_directory_path(ec) / ("ostrel-render-" + std::to_string(getpid()) + ".conf");
   fs::remove(copy, ec);
-  if (fs::exists(paneLayoutPath(), ec)) fs::copy_file(paneLayoutPath(), copy, ec);
+  if (fs::exists(tree.paneLayoutPath(), ec)) fs::copy_file(tree.paneLayoutPath(), copy, ec);
   return copy.string();
 }
 
@@ -91,14 +91,15 @@ bool placeCursor(KLineView& view, int index) {
 
 // Loads the code list and makes the asked stock current; 0 (with a message) when it cannot.
 StockId openStock(MarketDataStore& store, const RenderOptions& options) {
-  if (!store.codeList().load(codeListPath())) {
-    std::fprintf(stderr, "render: cannot read the code list %s: %s\n", codeListPath().c_str(),
-                 readProblem(codeListPath(), "damaged or not a code list").c_str());
+  const std::string codeList = store.tree().codeListPath();
+  if (!store.codeList().load(codeList)) {
+    std::fprintf(stderr, "render: cannot read the code list %s: %s\n", codeList.c_str(),
+                 readProblem(codeList, "damaged or not a code list").c_str());
     return 0;
   }
   const StockId id = stockOf(store.codeList(), options.stock);
   if (id == 0 || !store.selectId(id)) {
-    std::fprintf(stderr, "render: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeListPath().c_str());
+    std::fprintf(stderr, "render: \"%s\" is not in the code list %s\n", options.stock.c_str(), codeList.c_str());
     return 0;
   }
   return id;
@@ -119,7 +120,7 @@ bool savePng(const QImage& image, const std::string& path) {
 // The intraday window: the asked stock in the first chart, the stocks after it in the
 // code list in the others.
 int renderIntraday(const RenderOptions& options, int width, int height) {
-  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+  MarketDataStore store(nullptr, clientDataTree());  // no quote server: what the directory holds
   const StockId id = openStock(store, options);
   if (id == 0) return kFailed;
   IntradayStoreData data(store, nullptr, nullptr);
@@ -153,14 +154,15 @@ int renderIntraday(const RenderOptions& options, int width, int height) {
 }
 
 int renderKLine(const RenderOptions& options, int width, int height) {
-  MarketDataStore store(nullptr);  // no quote server: what the directory holds
+  MarketDataStore store(nullptr, clientDataTree());  // no quote server: what the directory holds
   const StockId id = openStock(store, options);
   if (id == 0) return kFailed;
   store.loadFinance();
   store.loadBlocks();  // the sector panel lists the stock's blocks
   store.loadExRights();
-  store.setFormulaSet(std::make_unique<StoredFormulaSet>());
-  if (!store.loadFormulas()) std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", dataRoot().c_str());
+  store.setFormulaSet(std::make_unique<StoredFormulaSet>(store.tree().formulaPath()));
+  if (!store.loadFormulas())
+    std::fprintf(stderr, "render: no formula set in %s; panes stay empty\n", store.tree().root().c_str());
 
   ChartSettings& settings = *ChartSettings::instance();
   settings.setPeriod(static_cast<KPeriod>(options.period));
@@ -174,7 +176,7 @@ int renderKLine(const RenderOptions& options, int width, int height) {
   SkinDirectory* skin = SkinDirectory::instance();
   ImageCache::useSkinFolder(skin ? skin->path() : std::string());
   services.images = ImageCache::instance();
-  services.paneConfigPath = paneConfigCopy();
+  services.paneConfigPath = paneConfigCopy(store.tree());
 
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::black);
@@ -240,7 +242,8 @@ int runRender(const RenderOptions& options) {
                  options.size.c_str());
     return kUsageError;
   }
-  setDataRoot(options.dataDir);
+  // The client's folder, which the process-wide image cache also prepares.
+  setClientDataRoot(options.dataDir);
   if (options.now > 0) setServiceNow(options.now);
   // Headless whatever the environment says: fonts and images need a GUI application.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

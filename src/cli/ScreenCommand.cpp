@@ -10,7 +10,7 @@
 #include "formula/ScreenMarket.h"
 #include "formula/StockScreen.h"
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketTime.h"
 #include "platform/FileProblem.h"
 #include "platform/ProcessObjects.h"
@@ -31,18 +31,18 @@ struct ScreenOptions {
   std::string formulaKeyFile;
 };
 
-bool storedDefinition(const std::string& name, FormulaDefinition& out) {
-  StoredFormulaSet stored;
+bool storedDefinition(const DataTree& tree, const std::string& name, FormulaDefinition& out) {
+  StoredFormulaSet stored(tree.formulaPath());
   FormulaLibrary* library = formulaLibrary();
   if (!stored.load() || library == nullptr) {
-    std::fprintf(stderr, "screen: the formula set %s could not be read: %s\n", formulaPath().c_str(),
-                 readProblem(formulaPath(), "damaged, or enciphered with another key").c_str());
+    std::fprintf(stderr, "screen: the formula set %s could not be read: %s\n", tree.formulaPath().c_str(),
+                 readProblem(tree.formulaPath(), "damaged, or enciphered with another key").c_str());
     return false;
   }
   FormulaLibraryHold hold(*library);
   const FormulaDefinition* definition = library->findByName(utf8ToUtf16(name));
   if (definition == nullptr) {
-    std::fprintf(stderr, "screen: no formula named \"%s\" in %s\n", name.c_str(), formulaPath().c_str());
+    std::fprintf(stderr, "screen: no formula named \"%s\" in %s\n", name.c_str(), tree.formulaPath().c_str());
     return false;
   }
   out = *definition;
@@ -65,10 +65,10 @@ int runScreen(const ScreenOptions& options) {
     std::fprintf(stderr, "screen: %s\n", error.c_str());
     return kFailed;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree = options.dataDir.empty() ? clientDataTree() : DataTree(options.dataDir);
   ScreenRequest request;
   if (!options.name.empty()) {
-    if (!storedDefinition(options.name, request.formula)) return kFailed;
+    if (!storedDefinition(tree, options.name, request.formula)) return kFailed;
   } else {
     request.formula.id = 1;
     request.formula.name = request.formula.displayName = u"TEXT";
@@ -78,8 +78,8 @@ int runScreen(const ScreenOptions& options) {
   request.within = options.within;
   request.threads = options.threads;
 
-  ScreenMarket market;
-  if (std::string error; !market.load(dataRoot(), &error)) {
+  ScreenMarket market(tree);
+  if (std::string error; !market.load(&error)) {
     std::fprintf(stderr, "screen: %s\n", error.c_str());
     return kFailed;
   }

@@ -10,7 +10,7 @@
 #include "cli/Commands.h"
 #include "formula/FormulaKeyFile.h"
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "net/QuoteService.h"
 #include "platform/ProcessObjects.h"
@@ -88,10 +88,12 @@ int runSync(const SyncOptions& options) {
     stocks.push_back(*id);
   }
 
-  setDataRoot(options.dataDir);
-  if (!ensureDataDirectories()) {
+  // The session's store works in the client's folder.
+  setClientDataRoot(options.dataDir);
+  if (const DataTree tree = clientDataTree(); !tree.ensureDirectories()) {
     const int cause = errno;
-    std::fprintf(stderr, "sync: cannot create the data directories under %s: %s\n", dataRoot().c_str(), std::strerror(cause));
+    std::fprintf(stderr, "sync: cannot create the data directories under %s: %s\n", tree.root().c_str(),
+                 std::strerror(cause));
     return kFailed;
   }
   setQuoteServerHost(options.host);
@@ -102,7 +104,7 @@ int runSync(const SyncOptions& options) {
   TerminalProgress progress;
   auto storeOf = []() -> SyncOperations& {
     MarketDataStore* store = MarketDataStore::instance();
-    store->setFormulaSet(std::make_unique<StoredFormulaSet>());
+    store->setFormulaSet(std::make_unique<StoredFormulaSet>(store->tree().formulaPath()));
     return *store;
   };
   int exitCode = 0;

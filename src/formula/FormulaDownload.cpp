@@ -5,7 +5,6 @@
 #include "formula/FormulaCipher.h"
 #include "formula/FormulaDocument.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
 #include "net/RequestCodes.h"
 #include "platform/LittleEndian.h"
 #include "platform/SessionValues.h"
@@ -42,7 +41,7 @@ std::optional<Deciphered> decipher(const std::uint8_t* bytes, std::size_t size, 
 
 }  // namespace
 
-FormulaDownload::FormulaDownload(std::string path) : path_(path.empty() ? formulaPath() : std::move(path)) {}
+FormulaDownload::FormulaDownload(std::string path) : path_(std::move(path)) {}
 
 bool FormulaDownload::loadFormulas() {
   document_.clear();

@@ -11,8 +11,8 @@ namespace ostrel {
 
 class FormulaDownload {
  public:
-  // An empty path means the data directory's formula.dat.
-  explicit FormulaDownload(std::string path = {});
+  // path: the formula.dat to read and replace.
+  explicit FormulaDownload(std::string path);
 
   // Reads and deciphers formula.dat. False (and nothing held) when the file is missing,
   // short, or does not decipher to a readable formula document.

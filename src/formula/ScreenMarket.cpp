@@ -1,6 +1,5 @@
 #include "formula/ScreenMarket.h"
 
-#include <cstdio>
 #include <unordered_map>
 
 #include "market/CodeList.h"
@@ -16,7 +15,6 @@ namespace {
 
 // A series holds at most this many bars; longer histories are cut to their newest bars.
 constexpr std::size_t kMaxBars = 65535;
-constexpr StockId kShenzhenBit = 0x1000000;
 
 struct StockFigures {
   float circulatingShares = 0;
@@ -28,44 +26,36 @@ struct StockFigures {
 }  // namespace
 
 struct ScreenMarket::Impl {
-  std::string dataDir;
+  explicit Impl(DataTree folder) : tree(std::move(folder)) {}
+
+  DataTree tree;
   std::vector<ScreenStock> stocks;
   std::unordered_map<StockId, std::string> names;
   std::unordered_map<StockId, StockFigures> figures;
   std::unordered_map<StockId, std::vector<ExRightsRecord>> exRights;
 };
 
-std::string dayFileIn(const std::string& dataDir, StockId id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%s%06X.day", (id & kShenzhenBit) ? "sz" : "sh", id & kCodeMask);
-  return dataDir + "/day/" + name;
-}
-
-std::string min5FileIn(const std::string& dataDir, StockId id) {
-  return dataDir + "/min5/" + std::to_string(id) + ".mn5";
-}
-
-ScreenMarket::ScreenMarket() : impl_(std::make_unique<Impl>()) {}
+ScreenMarket::ScreenMarket(DataTree tree) : impl_(std::make_unique<Impl>(std::move(tree))) {}
 ScreenMarket::~ScreenMarket() = default;
 
-bool ScreenMarket::load(const std::string& dataDir, std::string* error) {
-  Impl fresh;
-  fresh.dataDir = dataDir;
+bool ScreenMarket::load(std::string* error) {
+  const DataTree& tree = impl_->tree;
+  Impl fresh(tree);
   CodeList codes;
-  if (!codes.load(dataDir + "/codelist.dat")) {
+  if (!codes.load(tree.codeListPath())) {
     if (error)
-      *error = "cannot read the code list " + dataDir + "/codelist.dat: " +
-               readProblem(dataDir + "/codelist.dat", "damaged or not a code list");
+      *error = "cannot read the code list " + tree.codeListPath() + ": " +
+               readProblem(tree.codeListPath(), "damaged or not a code list");
     return false;
   }
   std::vector<QuoteTableRow> rows;
   QuoteTable table;
-  if (table.load(dataDir + "/reportprice.dat"))
+  if (table.load(tree.quoteTablePath()))
     table.forEachRow([&rows](const QuoteTableRow& row) { rows.push_back(row); });
   FinanceManager finance;
-  finance.load(dataDir + "/finance.fin");
+  finance.load(tree.financePath());
   ExRightsManager exRights;
-  exRights.load(dataDir + "/pwr.dat");
+  exRights.load(tree.exRightsPath());
   // The counts are the same for every Shanghai stock and 0 for the others.
   std::int32_t advance = 0, decline = 0;
   countAdvanceDecline(makeStockId(Market::SH, 0x600000), rows, advance, decline);
@@ -101,8 +91,8 @@ std::string ScreenMarket::nameOf(StockId id) const {
 bool ScreenMarket::barsOf(StockId id, int period, AdjustMode adjust, std::vector<KBar>& bars,
                           FormulaData& data) const {
   StockCache cache(id, nullptr, nullptr);
-  if (isMinutePeriod(period)) cache.min5().load(min5FileIn(impl_->dataDir, id), id);
-  else cache.daily().load(dayFileIn(impl_->dataDir, id), id);
+  if (isMinutePeriod(period)) cache.min5().load(impl_->tree.min5File(id), id);
+  else cache.daily().load(impl_->tree.dayFile(id), id);
   if (adjust != AdjustMode::None) {
     if (auto events = impl_->exRights.find(id); events != impl_->exRights.end())
       cache.applyAdjustment(period, events->second, adjust);

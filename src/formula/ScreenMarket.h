@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "formula/StockScreen.h"
+#include "market/DataTree.h"
 
 namespace ostrel {
 
 class ScreenMarket {
  public:
-  ScreenMarket();
+  explicit ScreenMarket(DataTree tree);
   ~ScreenMarket();
   ScreenMarket(const ScreenMarket&) = delete;
   ScreenMarket& operator=(const ScreenMarket&) = delete;
 
-  // False, with the reason, when the code list cannot be read.
-  bool load(const std::string& dataDir, std::string* error);
+  // Reads the market-wide files; false, with the reason, when the code list cannot be read.
+  bool load(std::string* error);
 
   // The stocks of the code list without the indexes, in list order.
   const std::vector<ScreenStock>& stocks() const;
@@ -35,9 +36,5 @@ class ScreenMarket {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// The file names of a stock's bars under a data directory, as the client stores them.
-std::string dayFileIn(const std::string& dataDir, StockId id);
-std::string min5FileIn(const std::string& dataDir, StockId id);
 
 }  // namespace ostrel

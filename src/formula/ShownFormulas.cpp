@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
 
 namespace ostrel {
 
 std::vector<std::uint32_t> readShownFormulas(const std::string& path) {
-  auto bytes = readWholeFile(path.empty() ? shownFormulaPath() : path);
+  auto bytes = readWholeFile(path);
   if (!bytes) return kDefaultShownFormulas;
   std::vector<std::uint32_t> ids(bytes->size() / 4);
   if (!ids.empty()) std::memcpy(ids.data(), bytes->data(), ids.size() * 4);
@@ -16,7 +15,7 @@ std::vector<std::uint32_t> readShownFormulas(const std::string& path) {
 }
 
 bool writeShownFormulas(const std::vector<std::uint32_t>& ids, const std::string& path) {
-  return writeWholeFile(path.empty() ? shownFormulaPath() : path, ids.data(), ids.size() * 4);
+  return writeWholeFile(path, ids.data(), ids.size() * 4);
 }
 
 }  // namespace ostrel

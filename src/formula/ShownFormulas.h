@@ -9,10 +9,10 @@ namespace ostrel {
 
 inline const std::vector<std::uint32_t> kDefaultShownFormulas = {100, 101, 102, 103, 104};
 
-// The ids in the file (an empty path means the data directory's file); the default
-// list when the file cannot be read. Trailing bytes short of a whole id are ignored.
-std::vector<std::uint32_t> readShownFormulas(const std::string& path = {});
+// The ids in the file; the default list when the file cannot be read. Trailing bytes
+// short of a whole id are ignored.
+std::vector<std::uint32_t> readShownFormulas(const std::string& path);
 // Writes the list whole, replacing the file.
-bool writeShownFormulas(const std::vector<std::uint32_t>& ids, const std::string& path = {});
+bool writeShownFormulas(const std::vector<std::uint32_t>& ids, const std::string& path);
 
 }  // namespace ostrel

@@ -8,6 +8,9 @@ namespace ostrel {
 
 class StoredFormulaSet : public MarketWideSet {
  public:
+  // path: the data folder's formula.dat.
+  explicit StoredFormulaSet(std::string path) : download_(std::move(path)) {}
+
   bool load() override;
   bool update(DataSource& source) override;
 

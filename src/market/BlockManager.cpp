@@ -1,52 +1,11 @@
 #include "market/BlockManager.h"
 
-#include <cstring>
-
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 
 namespace ostrel {
-namespace {
-
-constexpr std::size_t kBlockRecordSize = 44;
-constexpr std::size_t kBlockIdBytes = 4;
-constexpr std::size_t kBlockNameBytes = 40;
-
-
-}  // namespace
-
-std::optional<BlockData> parseBlockData(const std::uint8_t* data, std::size_t size, std::uint32_t* begin,
-                                        std::uint32_t* end) {
-  ByteReader in(data, size);
-  const auto first = in.next<std::uint32_t>();
-  const auto last = in.next<std::uint32_t>();
-  const auto blockCount = in.next<std::int32_t>();
-  if (!first || !last || !blockCount) return std::nullopt;
-  BlockData parsed;
-  for (std::int32_t i = 0; i < *blockCount; ++i) {
-    const auto record = in.nextBytes(kBlockRecordSize);
-    if (!record) break;
-    BlockRecord block;
-    block.id = *readLE<decltype(block.id)>(*record, 0);
-    const char* name = reinterpret_cast<const char*>(record->data() + kBlockIdBytes);
-    block.name.assign(name, strnlen(name, kBlockNameBytes));
-    parsed.blocks.push_back(std::move(block));
-  }
-  if (const auto memberCount = in.next<std::int32_t>()) {
-    for (std::int32_t i = 0; i < *memberCount; ++i) {
-      const auto stock = in.next<decltype(BlockMember::stock)>();
-      const auto block = in.next<decltype(BlockMember::block)>();
-      if (!stock || !block) break;
-      parsed.members.push_back(BlockMember{*stock, *block});
-    }
-  }
-  if (begin) *begin = *first;
-  if (end) *end = *last;
-  return parsed;
-}
 
 bool BlockManager::load(const std::string& path) {
   {
@@ -54,17 +13,16 @@ bool BlockManager::load(const std::string& path) {
     filePath_ = path;
   }
   auto bytes = readWholeFile(path);
-  return bytes && takeIn(bytes->data(), bytes->size());
+  return bytes && takeIn(*bytes);
 }
 
-bool BlockManager::takeIn(const std::uint8_t* bytes, std::size_t size) {
-  std::uint32_t begin = 0, end = 0;
-  auto parsed = parseBlockData(bytes, size, &begin, &end);
-  if (!parsed) return false;
+bool BlockManager::takeIn(ByteSpan bytes) {
+  auto file = decodeBlockFilePrefix(bytes);
+  if (!file) return false;
   std::lock_guard lock(mutex_);
-  data_ = std::make_shared<const BlockData>(std::move(*parsed));
-  dataBegin_ = begin;
-  dataEnd_ = end;
+  data_ = std::make_shared<const BlockData>(std::move(file->data));
+  dataBegin_ = file->begin;
+  dataEnd_ = file->end;
   return true;
 }
 
@@ -76,9 +34,9 @@ bool BlockManager::update(DataSource& source) {
   std::string path;
   {
     std::lock_guard lock(mutex_);
-    path = filePath_.empty() ? blocksPath() : filePath_;
+    path = filePath_;
   }
-  if (writeWholeFile(path, payload.data(), payload.size())) takeIn(payload.data(), payload.size());
+  if (writeWholeFile(path, payload.data(), payload.size())) takeIn(ByteSpan(payload.data(), payload.size()));
   return true;
 }
 

@@ -4,38 +4,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "market/StockId.h"
+#include "market/BlockFile.h"
 #include "net/ByteBuffer.h"
 #include "net/DataSource.h"
 
 namespace ostrel {
 
-struct BlockRecord {
-  std::int32_t id;   // low 24 bits 0: a heading over a group of blocks
-  std::string name;  // GBK
-};
-
-struct BlockMember {
-  StockId stock;
-  std::int32_t block;
-};
-
-struct BlockData {
-  std::vector<BlockRecord> blocks;
-  std::vector<BlockMember> members;
-};
-
-inline bool isBlockHeading(std::int32_t blockId) { return (blockId & 0xFFFFFF) == 0; }
-
-// Parses the groups.blk layout; nothing when even the header is short. Short block
-// records are skipped and member records stop at the end of the data.
-std::optional<BlockData> parseBlockData(const std::uint8_t* data, std::size_t size, std::uint32_t* begin,
-                                        std::uint32_t* end);
-
 class BlockManager {
  public:
+  // path: the file update() writes until load() names another (none when empty).
+  explicit BlockManager(std::string path = {}) : filePath_(std::move(path)) {}
+
   bool load(const std::string& path);
   // Downloads the blocks; a reply with a body is written to groups.blk and, when the
   // write was complete, taken in. False only when the request failed.
@@ -46,7 +26,7 @@ class BlockManager {
   std::uint32_t dataEnd() const;
 
  private:
-  bool takeIn(const std::uint8_t* bytes, std::size_t size);
+  bool takeIn(ByteSpan bytes);
 
   mutable std::mutex mutex_;
   std::shared_ptr<const BlockData> data_ = std::make_shared<BlockData>();

@@ -25,7 +25,8 @@ class CachePool::Thread : public WorkerThread {
   CachePool& pool_;
 };
 
-CachePool::CachePool(DataSource* source, SeriesOwner* owner) : source_(source), owner_(owner) {}
+CachePool::CachePool(DataSource* source, SeriesOwner* owner, DataTree tree)
+    : source_(source), owner_(owner), tree_(std::move(tree)) {}
 
 CachePool::~CachePool() {
   stop();
@@ -60,7 +61,7 @@ StockCache* CachePool::select(StockId id) {
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    created->loadFiles();
+    created->loadFiles(tree_);
     next = created.get();
   }
   if (current_ != nullptr && ownedCurrent_ && !active_.contains(currentId_))

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "market/DataTree.h"
 #include "market/StockCache.h"
 #include "platform/WorkerThread.h"
 
@@ -18,7 +19,8 @@ class CachePool {
   static constexpr std::size_t kActiveLimit = 10;
   static constexpr int kRoundMs = 200;
 
-  CachePool(DataSource* source, SeriesOwner* owner);
+  // New caches load their files from tree.
+  CachePool(DataSource* source, SeriesOwner* owner, DataTree tree);
   CachePool(const CachePool&) = delete;
   CachePool& operator=(const CachePool&) = delete;
   // Stops the thread and destroys every cache (each saves its dirty series), the current
@@ -58,6 +60,7 @@ class CachePool {
 
   DataSource* source_;
   SeriesOwner* owner_;
+  DataTree tree_;
   mutable std::mutex mutex_;
   std::uint64_t useClock_ = 0;  // counts selections; a smaller value is an older use
   std::map<StockId, Entry> active_;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
@@ -83,8 +82,8 @@ bool CodeList::update(DataSource& source) {
   return !ids_.empty();
 }
 
-bool CodeList::loadAndUpdate(DataSource& source) {
-  load(codeListPath());
+bool CodeList::loadAndUpdate(const std::string& path, DataSource& source) {
+  load(path);
   return update(source);
 }
 

@@ -27,8 +27,8 @@ class CodeList {
   // Asks the server for the list newer than dataEnd; a reply replaces the whole list.
   // True when the list holds at least one stock afterwards.
   bool update(DataSource& source);
-  // load(codeListPath()) then update().
-  bool loadAndUpdate(DataSource& source);
+  // load(path) then update().
+  bool loadAndUpdate(const std::string& path, DataSource& source);
   // Writes the list when it changed; false otherwise or when the file cannot be written.
   bool save();
 

@@ -12,7 +12,8 @@ namespace ostrel {
 DataFile::~DataFile() { close(); }
 
 bool DataFile::open(const std::string& path, int flags) {
-  if (isOpen()) return false;
+  // No path is no file (a writer without one must not leave a temporary file here).
+  if (isOpen() || path.empty()) return false;
   int access = flags & 3;
   int mode = access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR;
   if (access == 3) return false;

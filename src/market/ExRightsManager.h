@@ -1,29 +1,23 @@
 #pragma once
 // The ex-rights events of all stocks: pwr.dat on disk, a complete set from the quote
 // server on update.
-#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "market/ExRightsFile.h"
 #include "market/Records.h"
 #include "net/ByteBuffer.h"
 #include "net/DataSource.h"
 
 namespace ostrel {
 
-// A download names the stock of the events after it by a header record in place of an
-// event: -1, then the market letters at byte 4 and the code as hexadecimal text from byte 6.
-inline constexpr std::int32_t kExRightsHeaderMark = -1;
-using ExRightsHeader = std::array<std::uint8_t, sizeof(ExRightsRecord)>;
-ExRightsHeader exRightsHeaderOf(StockId id);
-StockId stockOfExRightsHeader(ByteSpan record);
-
 class ExRightsManager {
  public:
-  ExRightsManager() = default;
+  // path: the file save() writes until load() names another (none when empty).
+  explicit ExRightsManager(std::string path = {}) : filePath_(std::move(path)) {}
   ExRightsManager(const ExRightsManager&) = delete;
   ExRightsManager& operator=(const ExRightsManager&) = delete;
   // Saves the events when a download changed them.
@@ -39,7 +33,7 @@ class ExRightsManager {
   void merge(const ByteBuffer* payload);
   // Writes pwr.dat when a download changed the events; false when that failed.
   bool save(const std::string& path);
-  // Writes to the loaded file's path, or the data directory's pwr.dat.
+  // Writes to the file of the constructor or of the last load; false when there is none.
   bool save();
 
   // Copies a stock's events (sorted by date); false, leaving out alone, when it has none.

@@ -3,32 +3,26 @@
 #include <vector>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/FinanceFile.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 
 namespace ostrel {
-namespace {
-constexpr std::size_t kHeaderSize = 16;  // begin, end, magic, record size
-}
 
 FinanceManager::~FinanceManager() { save(); }
 
 bool FinanceManager::load(const std::string& path) {
   std::lock_guard lock(mutex_);
   filePath_ = path;
-  DataFile file;
-  if (!file.open(path, DataFile::kRead)) return false;
-  std::uint32_t header[4];
-  if (file.read(header, sizeof header) != static_cast<long>(sizeof header)) return false;
-  if (header[2] != kMagic || header[3] != FinanceRecord::kSize) return false;
-  dataBegin_ = header[0];
-  dataEnd_ = header[1];
-  FinanceRecord record;
-  while (file.read(record.bytes.data(), FinanceRecord::kSize) == static_cast<long>(FinanceRecord::kSize)) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return false;
+  auto file = decodeFinanceFilePrefix(*bytes);
+  if (!file) return false;
+  dataBegin_ = file->begin;
+  dataEnd_ = file->end;
+  for (const FinanceRecord& record : file->records)
     records_.emplace(record.stockId(), record);  // a duplicate key keeps the first record
-  }
   return true;
 }
 
@@ -42,16 +36,16 @@ bool FinanceManager::update(DataSource& source) {
 bool FinanceManager::merge(const ByteBuffer& payload) {
   std::lock_guard lock(mutex_);
   const ByteSpan bytes(payload.data(), payload.size());
+  // The reply's range is taken even when no finance set follows it.
   auto begin = readLE<std::uint32_t>(bytes, 0);
   auto end = readLE<std::uint32_t>(bytes, 4);
   if (!begin || !end) return false;
   dataBegin_ = *begin;
   dataEnd_ = *end;
-  if (readLE<std::uint32_t>(bytes, 8) != kMagic || readLE<std::uint32_t>(bytes, 12) != FinanceRecord::kSize)
-    return false;
+  auto file = decodeFinanceFilePrefix(bytes);
+  if (!file) return false;
   records_.clear();
-  ByteReader in(bytes, kHeaderSize);
-  while (auto record = in.nextRecord<FinanceRecord>()) records_.emplace(record->stockId(), *record);
+  for (const FinanceRecord& record : file->records) records_.emplace(record.stockId(), record);
   dirty_ = true;
   return true;
 }
@@ -59,13 +53,11 @@ bool FinanceManager::merge(const ByteBuffer& payload) {
 bool FinanceManager::save() {
   std::lock_guard lock(mutex_);
   if (!dirty_) return true;
-  std::string path = filePath_.empty() ? financePath() : filePath_;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kHeaderSize + records_.size() * FinanceRecord::kSize);
-  for (std::uint32_t value : {dataBegin_, dataEnd_, kMagic, static_cast<std::uint32_t>(FinanceRecord::kSize)})
-    appendLE(bytes, value);
-  for (const auto& [id, record] : records_) appendRecord(bytes, record);
-  if (!writeWholeFile(path, bytes.data(), bytes.size())) return false;
+  FinanceFile file{dataBegin_, dataEnd_, {}};
+  file.records.reserve(records_.size());
+  for (const auto& [id, record] : records_) file.records.push_back(record);
+  const std::vector<std::uint8_t> bytes = encodeFinanceFile(file);
+  if (!writeWholeFile(filePath_, bytes.data(), bytes.size())) return false;
   dirty_ = false;
   return true;
 }

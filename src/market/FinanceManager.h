@@ -15,9 +15,8 @@ namespace ostrel {
 
 class FinanceManager {
  public:
-  static constexpr std::uint32_t kMagic = 0x223FD90C;
-
-  FinanceManager() = default;
+  // path: the file save() writes until load() names another (none when empty).
+  explicit FinanceManager(std::string path = {}) : filePath_(std::move(path)) {}
   FinanceManager(const FinanceManager&) = delete;
   FinanceManager& operator=(const FinanceManager&) = delete;
   ~FinanceManager();
@@ -29,7 +28,8 @@ class FinanceManager {
   // Takes a reply payload: begin, end, magic, record size, records. False when the
   // payload was not a finance set (the records are then kept).
   bool merge(const ByteBuffer& payload);
-  // Writes finance.fin (records in key order) when a download changed it.
+  // Writes finance.fin (records in key order) when a download changed it; false when
+  // that failed or there is no file to write.
   bool save();
 
   std::optional<FinanceRecord> recordOf(StockId id) const;

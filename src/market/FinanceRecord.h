@@ -50,6 +50,8 @@ struct FinanceRecord {
 
   // A record for a stock, with the key fields filled in.
   static FinanceRecord forStock(StockId id, std::int32_t reportDate);
+
+  bool operator==(const FinanceRecord&) const = default;
 };
 
 static_assert(sizeof(FinanceRecord) == FinanceRecord::kSize);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "market/BlockDirectory.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 
 namespace ostrel {
 namespace {
@@ -21,7 +21,7 @@ std::unique_ptr<MarketDataStore>& instanceSlot() {
 MarketDataStore* MarketDataStore::instance() {
   std::lock_guard lock(instanceMutex);
   auto& slot = instanceSlot();
-  if (!slot) slot = std::make_unique<MarketDataStore>(dataSource());
+  if (!slot) slot = std::make_unique<MarketDataStore>(dataSource(), clientDataTree());
   return slot.get();
 }
 
@@ -33,7 +33,13 @@ void MarketDataStore::destroy() {
   }
 }
 
-MarketDataStore::MarketDataStore(DataSource* source) : source_(source), pool_(source, this) {
+MarketDataStore::MarketDataStore(DataSource* source, DataTree tree)
+    : source_(source),
+      tree_(std::move(tree)),
+      finance_(tree_.financePath()),
+      blocks_(tree_.blocksPath()),
+      exRights_(tree_.exRightsPath()),
+      pool_(source, this, tree_) {
   quoteTable_.setSource(source);
   pool_.start();
 }
@@ -45,10 +51,13 @@ MarketDataStore::~MarketDataStore() {
   // run next, in reverse order: the pool frees (and saves) every cache, then each manager
   // writes its dirty file.
   quoteTable_.stopAccepting();
-  if (quoteTable_.dirty()) quoteTable_.save(quoteTable_.filePath().empty() ? quoteTablePath() : quoteTable_.filePath());
+  if (quoteTable_.dirty())
+    quoteTable_.save(quoteTable_.filePath().empty() ? tree_.quoteTablePath() : quoteTable_.filePath());
 }
 
-bool MarketDataStore::loadAndUpdateCodeList() { return source_ && codeList_.loadAndUpdate(*source_); }
+bool MarketDataStore::loadAndUpdateCodeList() {
+  return source_ && codeList_.loadAndUpdate(tree_.codeListPath(), *source_);
+}
 
 bool MarketDataStore::loadCodeList() { return codeList_.load(codeListPath()) && codeList_.count() > 0; }
 
@@ -58,7 +67,7 @@ bool MarketDataStore::updateFormulas() { return formulas_ && source_ && formulas
 
 void MarketDataStore::setFormulaSet(std::unique_ptr<MarketWideSet> formulas) { formulas_ = std::move(formulas); }
 
-bool MarketDataStore::loadFinance() { return finance_.load(financePath()); }
+bool MarketDataStore::loadFinance() { return finance_.load(tree_.financePath()); }
 
 bool MarketDataStore::updateFinance() { return source_ && finance_.update(*source_); }
 
@@ -66,11 +75,11 @@ bool MarketDataStore::selectDefaultStock() { return selectId(kDefaultStock); }
 
 bool MarketDataStore::loadQuoteTable() {
   quoteTable_.setOwner(this);
-  return quoteTable_.load(quoteTablePath());
+  return quoteTable_.load(tree_.quoteTablePath());
 }
 
 bool MarketDataStore::loadBlocks() {
-  bool ok = blocks_.load(blocksPath());
+  bool ok = blocks_.load(tree_.blocksPath());
   if (ok) BlockDirectory::instance()->setBlockData(blocks_.data());
   return ok;
 }
@@ -86,7 +95,7 @@ void MarketDataStore::markBlockIndexStale() { BlockDirectory::instance()->markSt
 
 void MarketDataStore::rebuildBlockIndex() { BlockDirectory::instance()->rebuild(); }
 
-bool MarketDataStore::loadExRights() { return exRights_.load(exRightsPath()); }
+bool MarketDataStore::loadExRights() { return exRights_.load(tree_.exRightsPath()); }
 
 bool MarketDataStore::updateExRights() { return source_ && exRights_.update(*source_); }
 

@@ -12,6 +12,7 @@
 #include "market/BlockManager.h"
 #include "market/CachePool.h"
 #include "market/CodeList.h"
+#include "market/DataTree.h"
 #include "market/ExRightsManager.h"
 #include "market/FinanceManager.h"
 #include "market/QuoteTable.h"
@@ -40,11 +41,13 @@ class MarketWideSet {
 
 class MarketDataStore : public SeriesOwner, public SyncOperations {
  public:
-  // The session's store, created by its first user on the session's data source.
+  // The session's store, created by its first user on the session's data source and the
+  // client's data folder.
   static MarketDataStore* instance();
   static void destroy();
 
-  explicit MarketDataStore(DataSource* source);
+  // Every file the store and its caches read or write is in tree.
+  MarketDataStore(DataSource* source, DataTree tree);
   MarketDataStore(const MarketDataStore&) = delete;
   MarketDataStore& operator=(const MarketDataStore&) = delete;
   // Drops the view copy, saves and frees every cache, then saves the managers' dirty data.
@@ -102,11 +105,13 @@ class MarketDataStore : public SeriesOwner, public SyncOperations {
   BlockManager& blocks() { return blocks_; }
   ExRightsManager& exRights() { return exRights_; }
   CachePool& pool() { return pool_; }
+  const DataTree& tree() const { return tree_; }
 
  private:
   bool deliver(SeriesKind kind, StockId id);
 
   DataSource* source_;
+  const DataTree tree_;
   mutable std::recursive_mutex mutex_;
   int currentIndex_ = 0;
   // Written under mutex_; deliver() reads it without that lock, because it runs in

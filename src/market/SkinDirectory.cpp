@@ -1,6 +1,6 @@
 #include "market/SkinDirectory.h"
 
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "platform/AppFolders.h"
 #include "platform/ProgramDirectory.h"
 
@@ -10,6 +10,8 @@ std::string findSkinDirectory(const std::string& programDir) {
   return builtinDataDirectory(programDir) + "Skin/" + kSkinName;
 }
 
-SkinDirectory::SkinDirectory() : path_(findSkinDirectory(programDirectory())) { ensureDataDirectories(); }
+SkinDirectory::SkinDirectory() : path_(findSkinDirectory(programDirectory())) {
+  clientDataTree().ensureDirectories();
+}
 
 }  // namespace ostrel

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "market/Aggregation.h"
-#include "market/DataPaths.h"
 #include "market/GapAdjustSettings.h"
 #include "market/PriceAdjustment.h"
 
@@ -55,12 +54,12 @@ StockCache::~StockCache() {
   f10_.save(f10_.filePath());
 }
 
-void StockCache::loadFiles() {
-  daily_.load(dayFile(id_), id_);
-  min5_.load(min5File(id_), id_);
-  ticks_.load(tickFile(id_), id_);
-  f10_.load(f10File(id_), id_);
-  diagnosis_.load(diagFile(id_));
+void StockCache::loadFiles(const DataTree& tree) {
+  daily_.load(tree.dayFile(id_), id_);
+  min5_.load(tree.min5File(id_), id_);
+  ticks_.load(tree.tickFile(id_), id_);
+  f10_.load(tree.f10File(id_), id_);
+  diagnosis_.load(tree.diagFile(id_));
 }
 
 const IntradaySeries& StockCache::intraday() {

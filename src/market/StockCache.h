@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "market/BarSeries.h"
+#include "market/DataTree.h"
 #include "market/F10Series.h"
 #include "market/IntradaySeries.h"
 #include "market/QuoteObject.h"
@@ -37,8 +38,8 @@ class StockCache {
 
   StockId id() const { return id_; }
 
-  // Loads the stock's daily, five-minute, tick, F10 and diagnosis files.
-  void loadFiles();
+  // Loads the stock's daily, five-minute, tick, F10 and diagnosis files from tree.
+  void loadFiles(const DataTree& tree);
 
   // The series of a period (1 five-minute ... 6 daily ... 10 yearly; anything else is
   // daily) and remembers the period. A derived series is rebuilt when it is empty or its

@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 
 namespace ostrel {
 namespace {
 constexpr std::size_t kMaxLine = 255;
 }
 
-UserStockList::UserStockList() : UserStockList(userStocksPath()) {}
+UserStockList::UserStockList() : UserStockList(clientDataTree().userStocksPath()) {}
 
 UserStockList::UserStockList(std::string path) : path_(std::move(path)) { load(); }
 

@@ -21,7 +21,7 @@ class UserStockList {
   static UserStockList* instance() { return ProcessObject<UserStockList>::instance(); }
   static void destroy() { ProcessObject<UserStockList>::destroy(); }
 
-  // Reads the data directory's usrstock.dat (a missing file gives an empty list).
+  // Reads the client's usrstock.dat (a missing file gives an empty list).
   UserStockList();
   explicit UserStockList(std::string path);
   ~UserStockList();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace ostrel {
@@ -11,10 +10,6 @@ namespace {
 
 constexpr std::uint16_t kLettersSH = 0x4853;  // "SH" in memory order
 constexpr std::uint16_t kLettersSZ = 0x5A53;  // "SZ"
-constexpr std::size_t kCodeOffset = 6;
-constexpr std::size_t kCodeSize = 10;
-constexpr std::size_t kNameOffset = 16;
-constexpr std::size_t kNameEnd = 48;
 constexpr double kThousandths = 1000.0;
 constexpr std::size_t kControlFields = 6;
 constexpr std::size_t kPoolFields = 4;
@@ -43,18 +38,6 @@ const std::vector<RankingList> kLists = {
     {4181, "主力控盘排名", 0, WebPage::ControlTop, true, {kRank, kCode, kName, {"控盘指数", 80}, {"控盘程度", 70}}, 3},
     {4182, "主力增仓排名", 0, WebPage::ControlAdd, true, {kRank, kCode, kName, {"增仓指数", 80}, {"控盘程度", 70}}, 3},
 };
-
-template <class T>
-T at(const std::uint8_t* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
-std::string textAt(const std::uint8_t* p, std::size_t offset, std::size_t size) {
-  const char* begin = reinterpret_cast<const char*>(p + offset);
-  return std::string(begin, strnlen(begin, size));
-}
 
 std::string fixed2(double v) {
   char text[48];
@@ -103,64 +86,6 @@ const RankingList* rankingList(int command) {
 
 std::string rankingAddress(const std::string& base, const RankingList& list) {
   return webAddress(base, list.page, {{"type", std::to_string(list.requestType == 0 ? 1 : list.requestType)}});
-}
-
-std::size_t rankingRecordSizeOf(int requestType) {
-  switch (requestType) {
-    case 1: return 60;
-    case 3: return 62;
-    case 5: return 54;
-    case 7:
-    case 9:
-    case 11: return 58;
-    default: return 0;
-  }
-}
-
-std::vector<RankingRecord> parseRankingRecords(const std::uint8_t* data, std::size_t size, int type) {
-  std::vector<RankingRecord> records;
-  const std::size_t recordSize = rankingRecordSizeOf(type);
-  if (recordSize == 0) return records;
-  for (std::size_t offset = 0; size - offset >= recordSize && offset < size; offset += recordSize) {
-    const std::uint8_t* p = data + offset;
-    RankingRecord r;
-    r.id = at<std::uint32_t>(p, 0);
-    r.marketLetters = at<std::uint16_t>(p, 4);
-    r.code = textAt(p, kCodeOffset, kCodeSize);
-    r.name = textAt(p, kNameOffset, kNameEnd - kNameOffset);
-    switch (type) {
-      case 1:
-        r.days = at<std::uint16_t>(p, 48);
-        r.priceThousandths = at<std::uint32_t>(p, 50);
-        r.changeThousandths = at<std::int32_t>(p, 54);
-        r.price = static_cast<float>(r.priceThousandths / kThousandths);
-        r.direction = at<std::int16_t>(p, 58);
-        break;
-      case 3:
-        r.price = at<float>(p, 48);
-        r.volume = at<float>(p, 52);
-        r.changePercent = at<float>(p, 56);
-        r.direction = at<std::int16_t>(p, 60);
-        break;
-      case 5:
-        r.price = at<float>(p, 48);
-        r.direction = at<std::int16_t>(p, 52);
-        break;
-      case 7:
-      case 9:
-        r.price = at<float>(p, 48);
-        (type == 7 ? r.volume : r.amount) = at<float>(p, 52);
-        r.direction = at<std::int16_t>(p, 56);
-        break;
-      case 11:
-        r.volumeRatio = at<float>(p, 48);
-        r.price = at<float>(p, 52);
-        r.direction = at<std::int16_t>(p, 56);
-        break;
-    }
-    records.push_back(std::move(r));
-  }
-  return records;
 }
 
 bool passesFilter(const RankingRecord& record, MarketFilter filter) {

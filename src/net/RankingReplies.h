@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/RankingRecord.h"
 #include "net/WebPaths.h"
 
 namespace ostrel {
@@ -32,22 +33,6 @@ struct RankingList {
 const RankingList* rankingList(int command);
 // The list's address below the base address (ending in "/").
 std::string rankingAddress(const std::string& base, const RankingList& list);
-std::size_t rankingRecordSizeOf(int requestType);
-
-struct RankingRecord {
-  std::uint32_t id = 0;
-  std::uint16_t marketLetters = 0;
-  std::string code;
-  std::string name;  // GBK
-  int days = 0;
-  std::uint32_t priceThousandths = 0;
-  std::int32_t changeThousandths = 0;
-  float price = 0, volume = 0, changePercent = 0, amount = 0, volumeRatio = 0;
-  int direction = 0;
-};
-
-// The body cut into records of the type's size, in order; a short tail is dropped.
-std::vector<RankingRecord> parseRankingRecords(const std::uint8_t* data, std::size_t size, int requestType);
 
 // 0 both markets, 1 Shanghai only, -1 Shenzhen only.
 enum class MarketFilter : int { Both = 0, Shanghai = 1, Shenzhen = -1 };

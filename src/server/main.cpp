@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "market/DataTree.h"
 #include "server/quote/QuoteServer.h"
 #include "server/formulas/FormulaHandler.h"
 #include "server/demo/DemoMarket.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65536));
   CLI11_PARSE(app, argc, argv);
   limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
+  const ostrel::DataTree tree(dataDir);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
   if (const auto exitCode = ostrel::runPostMessageCommand(postMessage, dataDir, now)) return *exitCode;
 
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     demoOptions.now = now;
     const auto started = std::chrono::steady_clock::now();
     std::string error;
-    if (!ostrel::generateDemoMarket(dataDir, demoOptions, &error)) {
+    if (!ostrel::generateDemoMarket(tree, demoOptions, &error)) {
       std::fprintf(stderr, "ostrel-server: cannot generate the demo market in %s: %s\n", dataDir.c_str(), error.c_str());
       return 1;
     }
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
   server.setVerbose(verbose);
   server.setLimits(limits);
   const ostrel::ServerClock clock = now > 0 ? ostrel::fixedClock(now) : ostrel::systemClock();
-  ostrel::installDataHandlers(server, dataDir, clock, replyCacheMegabytes << 20);
+  ostrel::installDataHandlers(server, tree, clock, replyCacheMegabytes << 20);
   if (noFormulas) std::fprintf(stderr, "ostrel-server: started without formulas (--no-formulas)\n");
   else if (!ostrel::installFormulaService(server, formulaDir, formulaKeyFile)) return 1;
   if (!server.start(static_cast<std::uint16_t>(quotePort), bindAddress)) {
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
                               std::make_shared<ostrel::WebContext>(ostrel::webSettings(web, dataDir, bindAddress, clock)));
   // Rankings, pools and diagnoses computed from the served market, the pools with the
   // formula set the quote side serves.
-  ostrel::installMarketEndpoints(webEndpoints, dataDir, clock,
+  ostrel::installMarketEndpoints(webEndpoints, tree, clock,
                                  formulaDir.empty() ? ostrel::findFormulaSetDirectory(ostrel::programDirectory()) : formulaDir);
   if (release) ostrel::addUpdateEndpoint(webEndpoints, release);
   ostrel::WebServer webServer(std::move(webEndpoints));

@@ -91,14 +91,14 @@ class AnalysisWindowsTest : public ::testing::Test {
     options.stocks = 130;
     options.now = kNow;
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(dir_, options, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   void SetUp() override {
     ensureTestApp();
     WebRegistry registry;
-    installMarketEndpoints(registry, dir_, fixedClock(kNow), OSTREL_SOURCE_DIR "/data/formulas");
+    installMarketEndpoints(registry, DataTree(dir_), fixedClock(kNow), OSTREL_SOURCE_DIR "/data/formulas");
     server_ = serve(std::move(registry), base_);
     ASSERT_TRUE(server_);
     frame_ = std::make_unique<QWidget>();
@@ -122,7 +122,7 @@ class AnalysisWindowsTest : public ::testing::Test {
 
   // The A shares of the served quote table by change percent, largest first.
   static std::vector<std::pair<float, StockId>> changes() {
-    auto table = readQuoteTableFile(dir_ + "/reportprice.dat");
+    auto table = readQuoteTableFile(DataTree(dir_).quoteTablePath());
     EXPECT_TRUE(table);
     std::vector<std::pair<float, StockId>> out;
     for (const QuoteTableRow& row : table->rows)

@@ -11,7 +11,7 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "market/UserStockList.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
 #include "support/QtTestApp.h"
@@ -25,8 +25,8 @@ class ClientTest : public DemoServerTest {
     DemoServerTest::SetUp();
     if (HasFatalFailure()) return;
     ensureTestApp();
-    setDataRoot(clientDir_);
-    ASSERT_TRUE(ensureDataDirectories());
+    setClientDataRoot(clientDir_);
+    ASSERT_TRUE(clientDataTree().ensureDirectories());
     setQuoteServerHost("127.0.0.1");
     ChartSettings::destroy();
     UserStockList::destroy();  // read again from this test's data directory
@@ -57,7 +57,7 @@ class ClientTest : public DemoServerTest {
     FrameServices services;
     services.chart.engine = &engine_;
     services.chart.library = formulaLibrary();
-    services.chart.paneConfigPath = paneLayoutPath();
+    services.chart.paneConfigPath = clientDataTree().paneLayoutPath();
     services.source = QuoteService::instance();
     services.quotes = QuoteService::instance();
     window_ = std::make_unique<MainFrame>(*MarketDataStore::instance(), services);

@@ -31,16 +31,16 @@ class DemoServerTest : public ::testing::Test {
     std::filesystem::create_directories(serverDir_);
     std::filesystem::create_directories(clientDir_);
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(serverDir_, DemoOptions{12, 7, now_}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_), DemoOptions{12, 7, now_}, &error)) << error;
     CodeList list(nullptr);
-    ASSERT_TRUE(list.load(serverDir_ + "/codelist.dat"));
+    ASSERT_TRUE(list.load(DataTree(serverDir_).codeListPath()));
     for (int i = 0; i < list.count() && stock_ == 0; ++i) {
       const StockId id = list.idAt(i);
       if (!list.isIndex(id) && marketOf(id) == Market::SH) stock_ = id;
     }
     ASSERT_NE(stock_, 0u);
     server_ = std::make_unique<QuoteServer>();
-    installDataHandlers(*server_, serverDir_, fixedClock(now_));
+    installDataHandlers(*server_, DataTree(serverDir_), fixedClock(now_));
     installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
     ASSERT_TRUE(server_->start(0));
   }

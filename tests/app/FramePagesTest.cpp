@@ -23,6 +23,7 @@
 #include "app/KLineWidget.h"
 #include "app/NavigationPanel.h"
 #include "app/QuoteTableWidget.h"
+#include "market/ClientDataTree.h"
 #include "market/UserStockList.h"
 #include "platform/SessionValues.h"
 
@@ -222,7 +223,7 @@ TEST_F(FramePagesTest, UserStocksAreAddedWithTheServiceClockAndOpenedFromTheNavi
   EXPECT_EQ(users.entries()[0].added, 1765432100);
   setServiceNow(clock);
   // Saved: a list read from the file has it too.
-  EXPECT_TRUE(UserStockList(userStocksPath()).contains(current));
+  EXPECT_TRUE(UserStockList(clientDataTree().userStocksPath()).contains(current));
   NavigationPanel& nav = frame().navigation();
   EXPECT_EQ(nav.currentIndex(), NavigationPanel::kUserStockTab);
   ASSERT_EQ(nav.userStocks().topLevelItemCount(), 1);
@@ -237,7 +238,7 @@ TEST_F(FramePagesTest, UserStocksAreAddedWithTheServiceClockAndOpenedFromTheNavi
   EXPECT_EQ(content().chart().view().model().stock(), stock_);
   frame().notifyFrame(kRemoveUserStockCommand, current);
   EXPECT_EQ(nav.userStocks().topLevelItemCount(), 1);
-  EXPECT_FALSE(UserStockList(userStocksPath()).contains(current));
+  EXPECT_FALSE(UserStockList(clientDataTree().userStocksPath()).contains(current));
 
   // 5010 shows the blocks; a block's double-click shows it in the quote table.
   frame().runCommand(frame_command::kBlockTab);

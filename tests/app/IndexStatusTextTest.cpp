@@ -5,6 +5,7 @@
 
 #include "app/FrameStatusBar.h"
 #include "app/IndexStatusText.h"
+#include "platform/TextCodec.h"
 #include "support/QtTestApp.h"
 
 namespace ostrel {
@@ -15,10 +16,11 @@ IndexStatus sample() {
   s.rising = 812;
   s.falling = 1034;
   s.unchanged = 97;
-  s.indexes[0] = {"上证指数", 2000.0f, 2010.5f, 123456789012.0f};
-  s.indexes[1] = {"深证成指", 8000.0f, 7960.0f, 98765432.0f};
-  s.indexes[2] = {"沪深300", 3000.0f, 3000.0f, 0.0f};
-  s.indexes[3] = {"创业板指", 0.0f, 1500.0f, 250000000.0f};  // no previous close
+  // Names in GBK, as the reply carries them.
+  s.indexes[0] = {utf8ToGbk("上证指数"), 2000.0f, 2010.5f, 123456789012.0f};
+  s.indexes[1] = {utf8ToGbk("深证成指"), 8000.0f, 7960.0f, 98765432.0f};
+  s.indexes[2] = {utf8ToGbk("沪深300"), 3000.0f, 3000.0f, 0.0f};
+  s.indexes[3] = {utf8ToGbk("创业板指"), 0.0f, 1500.0f, 250000000.0f};  // no previous close
   return s;
 }
 

@@ -13,7 +13,7 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/ShownFormulas.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "app/IndicatorTabDialog.h"
 #include "app/KLineWidget.h"
 #include "views/common/ChartSettings.h"
@@ -105,7 +105,7 @@ TEST_F(IndicatorTabDialogTest, FailedSaveSaysSoAndCloseCloses) {
 }
 
 TEST_F(IndicatorTabDialogTest, SettingsTabOpensTheDialogAndTheTabsFollowTheSavedList) {
-  setDataRoot(dir_.string());
+  setClientDataRoot(dir_.string());
   ChartSettings::destroy();
   FormulaEngine engine;
   KLineServices services;
@@ -137,7 +137,8 @@ TEST_F(IndicatorTabDialogTest, SettingsTabOpensTheDialogAndTheTabsFollowTheSaved
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
   EXPECT_TRUE(opened);
   EXPECT_EQ(tabTexts(), (QStringList{QString::fromUtf8("设置"), "VOL", "MACD", "RSI"}));
-  EXPECT_EQ(readShownFormulas(shownFormulaPath()), (std::vector<std::uint32_t>{100, 101, 102, 103, 104, 120}));
+  EXPECT_EQ(readShownFormulas(clientDataTree().shownFormulaPath()),
+            (std::vector<std::uint32_t>{100, 101, 102, 103, 104, 120}));
   ChartSettings::destroy();
 }
 

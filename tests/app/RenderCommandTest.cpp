@@ -12,7 +12,7 @@
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "market/SkinDirectory.h"
 #include "qt/ImageCache.h"
@@ -58,16 +58,17 @@ TEST_F(RenderCommandTest, PngShowsTheCandlesGridAndPanesOfTheView) {
 
   // The same view over the same directory, to know where each candle belongs.
   ensureTestApp();
-  setDataRoot(clientDir_);
+  setClientDataRoot(clientDir_);  // the skin directory prepares the client's folders
   ChartSettings::destroy();
-  MarketDataStore store(nullptr);
-  ASSERT_TRUE(store.codeList().load(codeListPath()));
+  const DataTree tree = clientDataTree();
+  MarketDataStore store(nullptr, tree);
+  ASSERT_TRUE(store.codeList().load(tree.codeListPath()));
   ASSERT_TRUE(store.selectId(stock_));
   // What the render command loads besides the bars: the side column shows the blocks.
   store.loadFinance();
   store.loadBlocks();
   store.loadExRights();
-  store.setFormulaSet(std::make_unique<StoredFormulaSet>());
+  store.setFormulaSet(std::make_unique<StoredFormulaSet>(tree.formulaPath()));
   ASSERT_TRUE(store.loadFormulas());
   StoreKLineProvider provider(store);
   FormulaEngine engine;

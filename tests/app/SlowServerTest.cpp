@@ -8,7 +8,7 @@
 
 #include "DemoServer.h"
 #include "app/LoginDialog.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
@@ -33,8 +33,8 @@ class SlowLoginTest : public DemoServerTest {
     DemoServerTest::SetUp();
     if (HasFatalFailure()) return;
     ensureTestApp();
-    setDataRoot(clientDir_);
-    ASSERT_TRUE(ensureDataDirectories());
+    setClientDataRoot(clientDir_);
+    ASSERT_TRUE(clientDataTree().ensureDirectories());
     setServiceNow(0);
     WebSettings settings;
     settings.dataDir = serverDir_;

@@ -7,7 +7,7 @@
 
 #include "support/RunCommand.h"
 #include "DemoServer.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
 #include "views/common/ChartSettings.h"
@@ -23,9 +23,8 @@ class StoreKLineProviderTest : public DemoServerTest {
     DemoServerTest::SetUp();
     if (HasFatalFailure()) return;
     // The generated market is in the client's own layout: read it as a client would.
-    setDataRoot(serverDir_);
-    store_ = std::make_unique<MarketDataStore>(nullptr);
-    ASSERT_TRUE(store_->codeList().load(codeListPath()));
+    store_ = std::make_unique<MarketDataStore>(nullptr, DataTree(serverDir_));
+    ASSERT_TRUE(store_->codeList().load(store_->tree().codeListPath()));
     ASSERT_TRUE(store_->loadExRights());
     for (int i = 0; i < store_->codeList().count() && stockWithEvents_ == 0; ++i) {
       std::vector<ExRightsRecord> events;

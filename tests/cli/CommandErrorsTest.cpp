@@ -51,7 +51,7 @@ class CommandErrorsTest : public ::testing::Test {
     fs::create_directories(root_ / "empty");
     fs::create_directories(root_ / "config");
     std::string error;
-    ASSERT_TRUE(generateDemoMarket((root_ / "market").string(), DemoOptions{30, 3, 0}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree((root_ / "market").string()), DemoOptions{30, 3, 0}, &error)) << error;
     CodeList codes;
     ASSERT_TRUE(codes.load((root_ / "market" / "codelist.dat").string()));
     stock_ = codeText(codes.idAt(0));

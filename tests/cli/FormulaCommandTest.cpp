@@ -12,7 +12,7 @@
 #include "formula/FormulaCipher.h"
 #include "formula/FormulaSetSource.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/MarketTime.h"
 #include "market/Records.h"
 #include "support/RunCommand.h"
@@ -63,9 +63,9 @@ class FormulaCommandTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "day");
     fs::create_directories(root_ / "min5");
-    setDataRoot(root_.string());
   }
   void TearDown() override { fs::remove_all(root_); }
+  DataTree tree() const { return DataTree(root_.string()); }
 
   // Daily bars of SH600000 from 2010-03-01 on, one per calendar day.
   void writeDaily(const std::vector<float>& closes) {
@@ -75,7 +75,7 @@ class FormulaCommandTest : public ::testing::Test {
       const auto time = static_cast<std::int32_t>(marketMidnight(2010, 3, 1) + static_cast<std::int64_t>(i) * 86400);
       bars.push_back(KBar{time, c * 0.99f, c * 1.02f, c * 0.97f, c, 1000.0f + static_cast<float>(i), c * 1000});
     }
-    ASSERT_TRUE(writeWholeFile(dayFile(kStock), bars.data(), bars.size() * sizeof(KBar)));
+    ASSERT_TRUE(writeWholeFile(tree().dayFile(kStock), bars.data(), bars.size() * sizeof(KBar)));
   }
   std::string base() const { return "--data-dir " + root_.string() + " --stock 600000 "; }
 
@@ -162,7 +162,7 @@ TEST_F(FormulaCommandTest, NamedFormulaOfTheStoredSetWithAParameterChanged) {
   file[4] = 1;  // begin 0, end 1
   const auto document = encipherFormulaSet(*set, formulaKey());
   file.insert(file.end(), document.begin(), document.end());
-  ASSERT_TRUE(writeWholeFile(formulaPath(), file.data(), file.size()));
+  ASSERT_TRUE(writeWholeFile(tree().formulaPath(), file.data(), file.size()));
 
   // MA draws four averages; its first period, 5 by default, becomes 2.
   const CliRun named = runFormulaCli(base() + "--name MA --param M1=2");
@@ -220,7 +220,7 @@ TEST_F(FormulaCommandTest, MinutePeriodsCarryTheTimeOfDay) {
   const std::int64_t day = marketMidnight(2010, 3, 1);
   std::vector<KBar> bars = {KBar{static_cast<std::int32_t>(day + 9 * 3600 + 35 * 60), 10, 11, 9, 10.5f, 100, 1},
                             KBar{static_cast<std::int32_t>(day + 9 * 3600 + 40 * 60), 10, 11, 9, 10.25f, 100, 1}};
-  ASSERT_TRUE(writeWholeFile(min5File(kStock), bars.data(), bars.size() * sizeof(KBar)));
+  ASSERT_TRUE(writeWholeFile(tree().min5File(kStock), bars.data(), bars.size() * sizeof(KBar)));
   const CliRun run = runFormulaCli(base() + "--period 1 --text \"X:C;\"");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(parseCsv(run.out), (Table{{"date", "X"}, {"201003010935", "10.5"}, {"201003010940", "10.25"}}));

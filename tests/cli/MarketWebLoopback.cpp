@@ -52,7 +52,7 @@ class MarketWebLoopback : public ::testing::Test {
     options.stocks = 160;
     options.now = kNow;
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(dir_, options, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
     // The stored formula set, as a synchronised client holds it.
     auto set = loadFormulaSet(kFormulaDir, &error);
     ASSERT_TRUE(set) << error;
@@ -66,7 +66,7 @@ class MarketWebLoopback : public ::testing::Test {
 
   void SetUp() override {
     WebRegistry registry;
-    installMarketEndpoints(registry, dir_, fixedClock(kNow), kFormulaDir);
+    installMarketEndpoints(registry, DataTree(dir_), fixedClock(kNow), kFormulaDir);
     server_ = std::make_unique<WebServer>(std::move(registry));
     WebServerOptions options;
     options.port = 0;

@@ -47,9 +47,9 @@ class QuoteCommandTest : public ::testing::Test {
     clientDir_ = (root_ / "client").string();
     fs::create_directories(serverDir_);
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(serverDir_, DemoOptions{30, 3, 0}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_), DemoOptions{30, 3, 0}, &error)) << error;
     server_ = std::make_unique<QuoteServer>();
-    installDataHandlers(*server_, serverDir_);
+    installDataHandlers(*server_, DataTree(serverDir_));
     installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
     ASSERT_TRUE(server_->start(0));
   }

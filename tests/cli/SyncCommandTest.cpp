@@ -44,7 +44,7 @@ class SyncCommandTest : public ::testing::Test {
     clientDir_ = (root_ / "client").string();
     fs::create_directories(serverDir_);
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(serverDir_, DemoOptions{12, 7, now_}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_), DemoOptions{12, 7, now_}, &error)) << error;
     CodeList list(nullptr);
     ASSERT_TRUE(list.load(serverDir_ + "/codelist.dat"));
     for (int i = 0; i < list.count() && stock_.empty(); ++i) {
@@ -60,7 +60,7 @@ class SyncCommandTest : public ::testing::Test {
   }
   void startServer() {
     server_ = std::make_unique<QuoteServer>();
-    installDataHandlers(*server_, serverDir_);
+    installDataHandlers(*server_, DataTree(serverDir_));
     installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
     ASSERT_TRUE(server_->start(0));
   }

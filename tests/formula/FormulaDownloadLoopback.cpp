@@ -13,7 +13,7 @@
 #include "formula/FormulaSetSource.h"
 #include "formula/StoredFormulaSet.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
 #include "platform/Trace.h"
@@ -203,11 +203,11 @@ TEST_F(FormulaDownloadTest, ServerAnswersByVersionAndSurvivesABrokenSet) {
 TEST_F(FormulaDownloadTest, TheStoresFormulaSetFillsTheLibrary) {
   ASSERT_TRUE(installFormulaHandler(server.server(), setDir.string(), formulaKey()));
   QuoteService service(LoopbackServer::host(), server.port(), 1);
-  setDataRoot(root.string());
+  const std::string path = DataTree(root.string()).formulaPath();
   FormulaLibrary* library = formulaLibrary();
   ASSERT_NE(library, nullptr);
   {
-    StoredFormulaSet set;
+    StoredFormulaSet set(path);
     EXPECT_FALSE(set.load());
     ASSERT_TRUE(set.update(service));
     EXPECT_TRUE(fs::exists(formulaDat));
@@ -218,11 +218,10 @@ TEST_F(FormulaDownloadTest, TheStoresFormulaSetFillsTheLibrary) {
   }
   const auto order = library->order();
   ProcessObject<FormulaLibrary>::destroy();
-  StoredFormulaSet again;
+  StoredFormulaSet again(path);
   EXPECT_TRUE(again.load());
   EXPECT_EQ(formulaLibrary()->order(), order);
   ProcessObject<FormulaLibrary>::destroy();
-  setDataRoot("");
 }
 
 TEST_F(FormulaDownloadTest, FindsTheSetBesideTheSkinFolder) {

@@ -44,8 +44,8 @@ std::vector<std::int32_t> timesOf(const std::vector<KBar>& bars) {
 class BarSeriesTest : public ::testing::Test {
  protected:
   testing::TempDataRoot root_{"bars"};
-  std::string dayPath_ = dayFile(0x600000);
-  std::string min5Path_ = min5File(0x600000);
+  std::string dayPath_ = root_.tree().dayFile(0x600000);
+  std::string min5Path_ = root_.tree().min5File(0x600000);
 };
 
 TEST_F(BarSeriesTest, DailyDownloadReplacesBarOfSameDateAndSavesOnePerDate) {
@@ -135,7 +135,7 @@ TEST_F(BarSeriesTest, ShortRecordsAndEmptyPayloadsAreIgnored) {
   EXPECT_FALSE(daily.dirty());
 
   BarSeries missing(SeriesKind::Day, 0x600001);
-  EXPECT_FALSE(missing.load(dayFile(0x600001), 0x600001));
+  EXPECT_FALSE(missing.load(root_.tree().dayFile(0x600001), 0x600001));
   EXPECT_FALSE(missing.hasData());
 }
 

@@ -31,7 +31,7 @@ class CachePoolTest : public ::testing::Test {
 StockId stock(int n) { return 0x600000 + n; }
 
 TEST_F(CachePoolTest, TenthCacheRetiresTheLeastRecentlyUsedOnceNotBusy) {
-  CachePool pool(&source_, nullptr);
+  CachePool pool(&source_, nullptr, root_.tree());
   // Stock 1 gets bars that only live in memory until its cache is discarded.
   StockCache* first = pool.select(stock(1));
   ASSERT_NE(first, nullptr);
@@ -50,13 +50,13 @@ TEST_F(CachePoolTest, TenthCacheRetiresTheLeastRecentlyUsedOnceNotBusy) {
   pool.runRound();
   EXPECT_FALSE(pool.isActive(stock(1)));
   EXPECT_EQ(pool.retiredCount(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(dayFile(stock(1))));
+  EXPECT_FALSE(std::filesystem::exists(root_.tree().dayFile(stock(1))));
 
   source_.answerNext(nullptr);
   pool.runRound();
   EXPECT_EQ(pool.retiredCount(), 0u);
-  ASSERT_TRUE(std::filesystem::exists(dayFile(stock(1))));
-  EXPECT_EQ(std::filesystem::file_size(dayFile(stock(1))), sizeof(KBar)) << "saved when freed";
+  ASSERT_TRUE(std::filesystem::exists(root_.tree().dayFile(stock(1))));
+  EXPECT_EQ(std::filesystem::file_size(root_.tree().dayFile(stock(1))), sizeof(KBar)) << "saved when freed";
 
   // With 9 left nothing more is retired; stock 2 was used later than stock 3.
   pool.runRound();
@@ -68,7 +68,7 @@ TEST_F(CachePoolTest, TenthCacheRetiresTheLeastRecentlyUsedOnceNotBusy) {
 }
 
 TEST_F(CachePoolTest, WishesAreIssuedByTheRound) {
-  CachePool pool(&source_, nullptr);
+  CachePool pool(&source_, nullptr, root_.tree());
   EXPECT_EQ(pool.select(0x600000), pool.select(0x600000));
   pool.requestData(kWantDaily | kWantMin5, false);
   pool.runRound();
@@ -87,7 +87,7 @@ TEST_F(CachePoolTest, WishesAreIssuedByTheRound) {
 }
 
 TEST_F(CachePoolTest, PoolThreadIssuesWithinARound) {
-  CachePool pool(&source_, nullptr);
+  CachePool pool(&source_, nullptr, root_.tree());
   pool.start();
   pool.select(0x600000);
   pool.requestData(kWantDaily, false);
@@ -111,7 +111,7 @@ TEST_F(CachePoolTest, DownloadArrivingDuringDestructionIsNotFed) {
   cache.reset();  // waits for the pending download, which is not taken in
   answer.join();
   EXPECT_EQ(source_.unanswered(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(dayFile(0x600000)));
+  EXPECT_FALSE(std::filesystem::exists(root_.tree().dayFile(0x600000)));
 }
 
 TEST_F(CachePoolTest, AnswerAfterTheCacheIsGoneIsDropped) {
@@ -120,18 +120,18 @@ TEST_F(CachePoolTest, AnswerAfterTheCacheIsGoneIsDropped) {
   cache.reset();  // gives up waiting after 2 s
   ByteBuffer bars = oneDay(5);
   source_.answerNext(&bars);  // must not reach the destroyed series
-  EXPECT_FALSE(std::filesystem::exists(min5File(0x600000)));
+  EXPECT_FALSE(std::filesystem::exists(root_.tree().min5File(0x600000)));
 }
 
 TEST_F(CachePoolTest, ShutdownSavesEveryCacheIncludingANewCurrentOne) {
   {
-    CachePool pool(&source_, nullptr);
+    CachePool pool(&source_, nullptr, root_.tree());
     ByteBuffer bars = oneDay(4);
     pool.select(0x600001)->daily().feed(0x600001, &bars);
     pool.select(0x600002)->daily().feed(0x600002, &bars);
   }
-  EXPECT_TRUE(std::filesystem::exists(dayFile(0x600001)));
-  EXPECT_TRUE(std::filesystem::exists(dayFile(0x600002)));
+  EXPECT_TRUE(std::filesystem::exists(root_.tree().dayFile(0x600001)));
+  EXPECT_TRUE(std::filesystem::exists(root_.tree().dayFile(0x600002)));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ CodeListEntry entry(StockId id, const std::string& gbkName) {
 class CodeListTest : public ::testing::Test {
  protected:
   testing::TempDataRoot root_{"codelist"};
+  const DataTree tree_ = root_.tree();
 };
 
 TEST_F(CodeListTest, UpdateReplacesTheListAndSavesExactBytes) {
@@ -42,7 +43,7 @@ TEST_F(CodeListTest, UpdateReplacesTheListAndSavesExactBytes) {
   setServiceNow(1700000000);
   {
     CodeList list;
-    ASSERT_TRUE(list.loadAndUpdate(source));
+    ASSERT_TRUE(list.loadAndUpdate(tree_.codeListPath(), source));
     ASSERT_EQ(source.syncRequests.size(), 1u);
     EXPECT_EQ(source.syncRequests[0].code, REQ_CODE_LIST);
     EXPECT_EQ(source.syncRequests[0].begin, 0u);
@@ -66,7 +67,7 @@ TEST_F(CodeListTest, UpdateReplacesTheListAndSavesExactBytes) {
     EXPECT_EQ(list.dataEnd(), 200u);
   }  // destruction saves
 
-  auto bytes = readWholeFile(codeListPath());
+  auto bytes = readWholeFile(tree_.codeListPath());
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 8u + 4 * 14);
   std::uint32_t header[2];
@@ -84,7 +85,7 @@ TEST_F(CodeListTest, UpdateReplacesTheListAndSavesExactBytes) {
   FakeDataSource nextSource;
   nextSource.syncReply = makePayload<CodeListEntry>(200, 300, {entry(0x600000, tenBytes)});
   CodeList reloaded;
-  ASSERT_TRUE(reloaded.loadAndUpdate(nextSource));
+  ASSERT_TRUE(reloaded.loadAndUpdate(tree_.codeListPath(), nextSource));
   EXPECT_EQ(nextSource.syncRequests[0].begin, 200u);
   EXPECT_EQ(reloaded.count(), 1);
   EXPECT_EQ(reloaded.nameOf(0x600000), tenBytes);
@@ -97,18 +98,18 @@ TEST_F(CodeListTest, NothingNewKeepsTheLoadedList) {
   CodeListEntry e = entry(0x600000, "ABC");
   file.insert(file.end(), reinterpret_cast<std::uint8_t*>(&e), reinterpret_cast<std::uint8_t*>(&e) + 14);
   file.insert(file.end(), {1, 2, 3, 4, 5});  // a truncated last entry
-  ASSERT_TRUE(writeWholeFile(codeListPath(), file.data(), file.size()));
+  ASSERT_TRUE(writeWholeFile(tree_.codeListPath(), file.data(), file.size()));
 
   FakeDataSource silent;  // answers nothing: no reply, or body length 0
   CodeList list;
-  ASSERT_TRUE(list.loadAndUpdate(silent));
+  ASSERT_TRUE(list.loadAndUpdate(tree_.codeListPath(), silent));
   EXPECT_EQ(list.count(), 1);
   EXPECT_FALSE(list.dirty());
   EXPECT_FALSE(list.save());
 
-  std::filesystem::remove(codeListPath());
+  std::filesystem::remove(tree_.codeListPath());
   CodeList empty;
-  EXPECT_FALSE(empty.loadAndUpdate(silent)) << "no file and no answer: the login cannot go on";
+  EXPECT_FALSE(empty.loadAndUpdate(tree_.codeListPath(), silent)) << "no file and no answer: the login cannot go on";
 }
 
 WireQuoteTableRow wireRow(StockId id, std::uint32_t last, std::uint32_t previousClose) {
@@ -122,11 +123,11 @@ TEST_F(CodeListTest, QuoteTableFileHoldsEightPlus36BytesPerRow) {
   ByteBuffer payload = makePayload<WireQuoteTableRow>(11, 22, rows);
   ASSERT_TRUE(table.feed(0, &payload));
   EXPECT_EQ(table.count(), 3000);
-  ASSERT_TRUE(table.save(quoteTablePath()));
-  EXPECT_EQ(std::filesystem::file_size(quoteTablePath()), 8u + 3000 * 36);
+  ASSERT_TRUE(table.save(tree_.quoteTablePath()));
+  EXPECT_EQ(std::filesystem::file_size(tree_.quoteTablePath()), 8u + 3000 * 36);
 
   QuoteTable loaded;
-  ASSERT_TRUE(loaded.load(quoteTablePath()));
+  ASSERT_TRUE(loaded.load(tree_.quoteTablePath()));
   EXPECT_EQ(loaded.count(), 3000);
   EXPECT_EQ(loaded.firstTime(), 11);
   EXPECT_EQ(loaded.lastTime(), 22);

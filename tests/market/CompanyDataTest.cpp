@@ -9,6 +9,7 @@
 #include "market/BlockManager.h"
 #include "market/DataFile.h"
 #include "market/F10Sections.h"
+#include "market/FinanceFile.h"
 #include "market/FinanceManager.h"
 #include "market/UserStockList.h"
 #include "net/RequestCodes.h"
@@ -56,7 +57,7 @@ TEST_F(CompanyDataTest, FinanceMergeSaveLoadAndBadMagic) {
   ByteBuffer payload;
   payload.appendU32(1);
   payload.appendU32(2);
-  payload.appendU32(FinanceManager::kMagic);
+  payload.appendU32(FinanceFile::kMagic);
   payload.appendU32(166);
   FinanceRecord sz = FinanceRecord::forStock(0x1000001, 1330000000);
   sz.setFloat(FinanceRecord::kEarningsPerShare, 0.75f);

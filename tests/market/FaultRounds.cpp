@@ -54,12 +54,12 @@ class FaultRoundsTest : public ::testing::Test {
     serverDir_ = client_.path().string() + "-server";
     fs::remove_all(serverDir_);
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(serverDir_.string(), DemoOptions{40, 3, now_}, &error)) << error;
-    installDataHandlers(server_, serverDir_.string(), fixedClock(now_));
+    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_.string()), DemoOptions{40, 3, now_}, &error)) << error;
+    installDataHandlers(server_, DataTree(serverDir_.string()), fixedClock(now_));
     ASSERT_TRUE(server_.start(0));
     setServiceNow(now_);
     CodeList list(nullptr);
-    ASSERT_TRUE(list.load((serverDir_ / "codelist.dat").string()));
+    ASSERT_TRUE(list.load(DataTree(serverDir_.string()).codeListPath()));
     for (int i = 0; i < list.count() && static_cast<int>(stocks_.size()) < kStocks; ++i) {
       if (!list.isIndex(list.idAt(i)) || stocks_.empty()) stocks_.push_back(list.idAt(i));
     }
@@ -122,7 +122,7 @@ class FaultRoundsTest : public ::testing::Test {
 
 TEST_F(FaultRoundsTest, FaultyRepliesNeverLeaveAFileNeitherOldNorNew) {
   const fs::path root = client_.path();
-  ASSERT_TRUE(testing::syncRound(server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
   fresh_ = testing::readMarketFiles(root);
   ASSERT_FALSE(fresh_.empty());
 
@@ -136,7 +136,7 @@ TEST_F(FaultRoundsTest, FaultyRepliesNeverLeaveAFileNeitherOldNorNew) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
     testing::writeMarketFiles(root, old);
     const auto started = std::chrono::steady_clock::now();
-    testing::syncRound(proxy.port(), stocks_);
+    testing::syncRound(client_.tree(), proxy.port(), stocks_);
     EXPECT_LT(std::chrono::steady_clock::now() - started, kRoundLimit);
     const MarketFiles after = testing::readMarketFiles(root);
     EXPECT_EQ(testing::filesNeitherOldNorNew(old, after, fresh_), std::vector<std::string>{});
@@ -147,7 +147,7 @@ TEST_F(FaultRoundsTest, FaultyRepliesNeverLeaveAFileNeitherOldNorNew) {
   for (int fault = FaultProxy::kClose; fault < FaultProxy::kFaultCount; ++fault) EXPECT_GT(counts[fault], 0u) << fault;
   EXPECT_GT(staleRounds, 0);  // the faults did bite
 
-  ASSERT_TRUE(testing::syncRound(server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
   expectFresh(testing::readMarketFiles(root));
 }
 
@@ -165,7 +165,7 @@ MarketFiles withoutTemporaryFiles(MarketFiles files) {
 
 TEST_F(FaultRoundsTest, AClientKilledAtAnyMomentLeavesEveryFileOldOrNew) {
   const fs::path root = client_.path();
-  ASSERT_TRUE(testing::syncRound(server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
   fresh_ = testing::readMarketFiles(root);
   const MarketFiles old = olderThan(fresh_);
 
@@ -188,7 +188,7 @@ TEST_F(FaultRoundsTest, AClientKilledAtAnyMomentLeavesEveryFileOldOrNew) {
   }
   EXPECT_GT(killed, kCrashRounds / 2);
 
-  ASSERT_TRUE(testing::syncRound(server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
   expectFresh(withoutTemporaryFiles(testing::readMarketFiles(root)));
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/MarketTime.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
@@ -63,17 +63,16 @@ class MarketDataStoreTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("ostrel-store-" + std::to_string(getpid()));
     fs::remove_all(root_);
-    setDataRoot(root_.string());
-    ensureDataDirectories();
+    tree().ensureDirectories();
     setServiceNow(1337100000);
-    store_ = std::make_unique<MarketDataStore>(&source_);
+    store_ = std::make_unique<MarketDataStore>(&source_, tree());
     ASSERT_TRUE(store_->loadAndUpdateCodeList());
   }
   void TearDown() override {
     store_.reset();
-    setDataRoot("");
     fs::remove_all(root_);
   }
+  DataTree tree() const { return DataTree(root_.string()); }
   FakeSource source_;
   std::unique_ptr<MarketDataStore> store_;
   fs::path root_;
@@ -102,7 +101,7 @@ TEST_F(MarketDataStoreTest, BackWalksTheHistory) {
   EXPECT_EQ(store_->currentId(), B);
   EXPECT_EQ(store_->history(), (std::vector<std::int64_t>{A, B}));
 
-  MarketDataStore other(&source_);
+  MarketDataStore other(&source_, tree());
   other.loadAndUpdateCodeList();
   other.selectId(A);
   other.next();
@@ -111,7 +110,7 @@ TEST_F(MarketDataStoreTest, BackWalksTheHistory) {
   EXPECT_EQ(other.currentId(), A);
   EXPECT_EQ(other.history(), (std::vector<std::int64_t>{A, -1}));
 
-  MarketDataStore fresh(&source_);
+  MarketDataStore fresh(&source_, tree());
   EXPECT_FALSE(fresh.back());
 }
 
@@ -144,9 +143,9 @@ TEST_F(MarketDataStoreTest, DownloadsNotifyOnlyForTheCurrentStockAndAreSavedOnCl
   EXPECT_EQ(observer.quoteTables, 1);
 
   store_.reset();  // closing saves the code list and every cache's series
-  EXPECT_TRUE(fs::exists(codeListPath()));
-  EXPECT_EQ(fs::file_size(dayFile(A)), sizeof(KBar));
-  EXPECT_EQ(fs::file_size(dayFile(B)), sizeof(KBar));
+  EXPECT_TRUE(fs::exists(tree().codeListPath()));
+  EXPECT_EQ(fs::file_size(tree().dayFile(A)), sizeof(KBar));
+  EXPECT_EQ(fs::file_size(tree().dayFile(B)), sizeof(KBar));
 }
 
 // A tick download: the quote of the day and two trades.

@@ -15,6 +15,7 @@
 #include "market/DataFile.h"
 #include "market/ExRightsManager.h"
 #include "market/F10Series.h"
+#include "market/FinanceFile.h"
 #include "market/FinanceManager.h"
 #include "market/MarketTime.h"
 #include "market/TickSeries.h"
@@ -85,7 +86,7 @@ Bytes exRightsFile() {
 
 Bytes financeFile() {
   Bytes out = withRange();
-  add<std::uint32_t>(out, FinanceManager::kMagic);
+  add<std::uint32_t>(out, FinanceFile::kMagic);
   add<std::uint32_t>(out, FinanceRecord::kSize);
   for (StockId id : {kShanghai, kShenzhen}) {
     FinanceRecord record = FinanceRecord::forStock(id, at(0, 0) - 60 * 86400);
@@ -151,7 +152,7 @@ class MarketSetRoundTripTest : public ::testing::Test {
     fs::remove_all(serverDir_);
     fs::create_directories(serverDir_);
     // After the close: every file is served whole.
-    installDataHandlers(loopback_.server(), serverDir_.string(), fixedClock(at(16, 0)));
+    installDataHandlers(loopback_.server(), DataTree(serverDir_.string()), fixedClock(at(16, 0)));
     ASSERT_TRUE(loopback_.started());
     service_ = std::make_unique<QuoteService>(testing::LoopbackServer::host(), loopback_.port(), 2);
     setServiceNow(at(16, 0));
@@ -175,7 +176,7 @@ TEST_F(MarketSetRoundTripTest, ExRightsArriveAsStockHeadersAndEvents) {
   put(server("pwr.dat"), stored);
   {
     ExRightsManager manager;
-    EXPECT_FALSE(manager.load(exRightsPath()));
+    EXPECT_FALSE(manager.load(client_.tree().exRightsPath()));
     ASSERT_TRUE(manager.update(*service_));
     EXPECT_EQ(manager.stockCount(), 2u);
     std::vector<ExRightsRecord> events;
@@ -184,10 +185,10 @@ TEST_F(MarketSetRoundTripTest, ExRightsArriveAsStockHeadersAndEvents) {
     EXPECT_EQ(events[0].bonusShares, 1.0f);
     EXPECT_EQ(manager.dataEnd(), kStoredEnd);
   }
-  EXPECT_EQ(fileBytes(exRightsPath()), stored) << "the client's pwr.dat comes out as the server's";
+  EXPECT_EQ(fileBytes(client_.tree().exRightsPath()), stored) << "the client's pwr.dat comes out as the server's";
 
   ExRightsManager upToDate;
-  ASSERT_TRUE(upToDate.load(exRightsPath()));
+  ASSERT_TRUE(upToDate.load(client_.tree().exRightsPath()));
   EXPECT_TRUE(upToDate.update(*service_));
   EXPECT_FALSE(upToDate.dirty()) << "nothing new for a client holding the stored end";
 
@@ -195,7 +196,7 @@ TEST_F(MarketSetRoundTripTest, ExRightsArriveAsStockHeadersAndEvents) {
   // client's events stay as loaded.
   put(server("pwr.dat"), cut(stored, 10));
   ExRightsManager afterDamage;
-  ASSERT_TRUE(afterDamage.load(exRightsPath()));
+  ASSERT_TRUE(afterDamage.load(client_.tree().exRightsPath()));
   EXPECT_TRUE(afterDamage.update(*service_));
   EXPECT_EQ(afterDamage.stockCount(), 2u);
   EXPECT_FALSE(afterDamage.dirty());
@@ -208,17 +209,17 @@ TEST_F(MarketSetRoundTripTest, FinanceRecordsRoundTrip) {
   put(server("finance.fin"), stored);
   {
     FinanceManager manager;
-    EXPECT_FALSE(manager.load(financePath()));
+    EXPECT_FALSE(manager.load(client_.tree().financePath()));
     ASSERT_TRUE(manager.update(*service_));
     ASSERT_EQ(manager.size(), 2u);
     ASSERT_TRUE(manager.recordOf(kShenzhen));
     EXPECT_EQ(manager.recordOf(kShenzhen)->floatAt(FinanceRecord::kEarningsPerShare), 1.25f);
     ASSERT_TRUE(manager.save());
   }
-  EXPECT_EQ(fileBytes(financePath()), stored);
+  EXPECT_EQ(fileBytes(client_.tree().financePath()), stored);
 
   FinanceManager upToDate;
-  ASSERT_TRUE(upToDate.load(financePath()));
+  ASSERT_TRUE(upToDate.load(client_.tree().financePath()));
   EXPECT_TRUE(upToDate.update(*service_));
   EXPECT_FALSE(upToDate.dirty());
 
@@ -232,16 +233,16 @@ TEST_F(MarketSetRoundTripTest, FinanceRecordsRoundTrip) {
     EXPECT_FALSE(fresh.update(*service_));
     EXPECT_EQ(fresh.size(), 0u);
   }
-  EXPECT_EQ(fileBytes(financePath()), stored);
+  EXPECT_EQ(fileBytes(client_.tree().financePath()), stored);
 }
 
 TEST_F(MarketSetRoundTripTest, BlocksAreStoredAsServed) {
   const Bytes stored = blocksFile();
   put(server("groups.blk"), stored);
   BlockManager manager;
-  manager.load(blocksPath());
+  manager.load(client_.tree().blocksPath());
   ASSERT_TRUE(manager.update(*service_));
-  EXPECT_EQ(fileBytes(blocksPath()), stored);
+  EXPECT_EQ(fileBytes(client_.tree().blocksPath()), stored);
   ASSERT_EQ(manager.data()->blocks.size(), 3u);
   ASSERT_EQ(manager.data()->members.size(), 3u);
   EXPECT_EQ(manager.data()->members[2].block, 0x1000009);
@@ -254,9 +255,9 @@ TEST_F(MarketSetRoundTripTest, BlocksAreStoredAsServed) {
   damaged.resize(damaged.size() - 8);
   put(server("groups.blk"), damaged);
   BlockManager again;
-  again.load(blocksPath());
+  again.load(client_.tree().blocksPath());
   EXPECT_FALSE(again.update(*service_));
-  EXPECT_EQ(fileBytes(blocksPath()), stored);
+  EXPECT_EQ(fileBytes(client_.tree().blocksPath()), stored);
 }
 
 TEST_F(MarketSetRoundTripTest, CompanyTextArrivesInSections) {

@@ -69,7 +69,7 @@ class ServerRoundTripTest : public ::testing::Test {
     serverDir_ = client_.path().string() + "-server";
     fs::remove_all(serverDir_);
     fs::create_directories(serverDir_);
-    installDataHandlers(loopback_.server(), serverDir_.string());
+    installDataHandlers(loopback_.server(), DataTree(serverDir_.string()));
     ASSERT_TRUE(loopback_.started());
     service_ = std::make_unique<QuoteService>(testing::LoopbackServer::host(), loopback_.port(), 2);
     setServiceNow(at(2024, 6, 3, 10, 0));
@@ -103,26 +103,26 @@ TEST_F(ServerRoundTripTest, CodeListAndQuoteTableFillAnEmptyDirectory) {
 
   {
     CodeList list;
-    ASSERT_TRUE(list.loadAndUpdate(*service_));
+    ASSERT_TRUE(list.loadAndUpdate(client_.tree().codeListPath(), *service_));
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(list.nameOf(0x600000), "ABCDEFGHIJ");
     EXPECT_EQ(list.dataEnd(), 2000u);
 
     QuoteTable table;
     table.setSource(service_.get());
-    EXPECT_FALSE(table.load(quoteTablePath()));
+    EXPECT_FALSE(table.load(client_.tree().quoteTablePath()));
     ASSERT_TRUE(table.request());
     ASSERT_TRUE(waitUntilIdle(table));
     EXPECT_EQ(table.count(), 3);
-    ASSERT_TRUE(table.save(quoteTablePath()));
+    ASSERT_TRUE(table.save(client_.tree().quoteTablePath()));
   }
-  EXPECT_EQ(fileBytes(codeListPath()), codeFile);
-  EXPECT_EQ(fileBytes(quoteTablePath()), tableFile);
-  EXPECT_EQ(fileBytes(quoteTablePath()).size(), 8u + 36 * 3);
+  EXPECT_EQ(fileBytes(client_.tree().codeListPath()), codeFile);
+  EXPECT_EQ(fileBytes(client_.tree().quoteTablePath()), tableFile);
+  EXPECT_EQ(fileBytes(client_.tree().quoteTablePath()).size(), 8u + 36 * 3);
 
   // Asking again from the stored end: nothing new, the list stays as loaded.
   CodeList again;
-  ASSERT_TRUE(again.loadAndUpdate(*service_));
+  ASSERT_TRUE(again.loadAndUpdate(client_.tree().codeListPath(), *service_));
   EXPECT_EQ(again.count(), 3);
   EXPECT_FALSE(again.dirty());
 }
@@ -141,7 +141,7 @@ TEST_F(ServerRoundTripTest, BarsDownloadSaveReloadAndMerge) {
   put(serverDir_ / "min5" / "16777217.mn5", bytesOf(fives));
 
   {
-    CachePool pool(service_.get(), nullptr);
+    CachePool pool(service_.get(), nullptr, client_.tree());
     StockCache* cache = pool.select(kStock);
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->daily().count(), 0);
@@ -153,8 +153,8 @@ TEST_F(ServerRoundTripTest, BarsDownloadSaveReloadAndMerge) {
     EXPECT_EQ(cache->min5().count(), 48);
     EXPECT_EQ(cache->series(static_cast<int>(KPeriod::Min60)).count(), 4);
   }
-  EXPECT_EQ(fileBytes(dayFile(kStock)), bytesOf(days)) << "the daily file holds the midnight bars only";
-  EXPECT_EQ(fileBytes(min5File(kStock)), bytesOf(fives));
+  EXPECT_EQ(fileBytes(client_.tree().dayFile(kStock)), bytesOf(days)) << "the daily file holds the midnight bars only";
+  EXPECT_EQ(fileBytes(client_.tree().min5File(kStock)), bytesOf(fives));
 
   // The server revises the last stored day and adds one; the next download asks from the
   // last bar held and merges.
@@ -162,7 +162,7 @@ TEST_F(ServerRoundTripTest, BarsDownloadSaveReloadAndMerge) {
   days.push_back(bar(days.back().time + 86400, 40));
   put(serverDir_ / "day" / "sz000001.day", bytesOf(days));
   {
-    CachePool pool(service_.get(), nullptr);
+    CachePool pool(service_.get(), nullptr, client_.tree());
     StockCache* cache = pool.select(kStock);
     EXPECT_EQ(cache->daily().count(), 40) << "reloaded from the file";
     EXPECT_EQ(cache->min5().count(), 48);
@@ -172,14 +172,14 @@ TEST_F(ServerRoundTripTest, BarsDownloadSaveReloadAndMerge) {
     EXPECT_EQ(cache->daily().count(), 41);
     EXPECT_FLOAT_EQ(cache->daily().bars()[39].close, 77.0f);
   }
-  EXPECT_EQ(fileBytes(dayFile(kStock)), bytesOf(days));
+  EXPECT_EQ(fileBytes(client_.tree().dayFile(kStock)), bytesOf(days));
 }
 
 TEST_F(ServerRoundTripTest, NothingNewLeavesTheStoredBars) {
   std::vector<KBar> days = {bar(at(2024, 5, 30), 1), bar(at(2024, 5, 31), 2)};
   put(serverDir_ / "day" / "sz000001.day", bytesOf(days));
-  put(fs::path(dayFile(kStock)), bytesOf(days));
-  CachePool pool(service_.get(), nullptr);
+  put(fs::path(client_.tree().dayFile(kStock)), bytesOf(days));
+  CachePool pool(service_.get(), nullptr, client_.tree());
   StockCache* cache = pool.select(kStock);
   ASSERT_EQ(cache->daily().count(), 2);
   pool.requestData(kWantDaily, false);

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "SyncRound.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "platform/SessionValues.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) return 2;
-  ostrel::setDataRoot(argv[1]);
-  if (!ostrel::ensureDataDirectories()) return 2;
+  const ostrel::DataTree tree(argv[1]);
+  if (!tree.ensureDirectories()) return 2;
   ostrel::setServiceNow(std::atoll(argv[3]));
   std::vector<ostrel::StockId> stocks;
   std::stringstream list(argv[4]);
   for (std::string id; std::getline(list, id, ',');) stocks.push_back(static_cast<ostrel::StockId>(std::stoul(id, nullptr, 16)));
-  return ostrel::testing::syncRound(static_cast<std::uint16_t>(std::atoi(argv[2])), stocks) ? 0 : 1;
+  return ostrel::testing::syncRound(tree, static_cast<std::uint16_t>(std::atoi(argv[2])), stocks) ? 0 : 1;
 }

@@ -18,14 +18,14 @@ class QuietProgress : public SyncProgress {
   void step(int, const std::string&, const std::string&) override {}
 };
 
-// True when the sequence succeeded and every stock download ended in time. The data root
-// and the service clock are the caller's.
-inline bool syncRound(std::uint16_t port, const std::vector<StockId>& stocks,
+// True when the sequence succeeded and every stock download ended in time. The service
+// clock is the caller's.
+inline bool syncRound(const DataTree& tree, std::uint16_t port, const std::vector<StockId>& stocks,
                       std::chrono::milliseconds downloadWait = std::chrono::seconds(15)) {
   QuoteService service("127.0.0.1", port);
   bool complete = false;
   {
-    MarketDataStore store(&service);
+    MarketDataStore store(&service, tree);
     QuietProgress progress;
     complete = runStartupSync([&]() -> SyncOperations& { return store; }, progress, {port});
     if (complete) runBackgroundPass(store, progress);

@@ -1,12 +1,12 @@
 #pragma once
-// A fresh data directory for one test, removed afterwards.
+// A fresh data directory for one test, with its folders, removed afterwards.
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <string>
 
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 
 namespace ostrel::testing {
 
@@ -17,14 +17,11 @@ class TempDataRoot {
     root_ = std::filesystem::temp_directory_path() /
             ("ostrel-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     std::filesystem::remove_all(root_);
-    setDataRoot(root_.string());
-    ensureDataDirectories();
+    tree().ensureDirectories();
   }
-  ~TempDataRoot() {
-    setDataRoot("");
-    std::filesystem::remove_all(root_);
-  }
+  ~TempDataRoot() { std::filesystem::remove_all(root_); }
   const std::filesystem::path& path() const { return root_; }
+  DataTree tree() const { return DataTree(root_.string()); }
 
  private:
   std::filesystem::path root_;

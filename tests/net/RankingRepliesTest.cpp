@@ -50,7 +50,7 @@ TEST(RankingRepliesTest, ChangeListsFilterByMarketSortAndNumber) {
                         gainer(0x1000005, kSZ, "000005", -9, -1)})
     body.insert(body.end(), r.begin(), r.end());
   body.push_back(0);  // a short tail is no record
-  const auto records = parseRankingRecords(body.data(), body.size(), 3);
+  const auto records = decodeRankingRecords(3, body);
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[1].name, "N");
 
@@ -88,7 +88,7 @@ TEST(RankingRepliesTest, ConsecutiveDaysSortDescendingInBothListsAndShowThousand
     put(r, 58, static_cast<std::int16_t>(run.dir));
     body.insert(body.end(), r.begin(), r.end());
   }
-  const auto rows = fillRankingList(*rankingList(4046), parseRankingRecords(body.data(), body.size(), 1),
+  const auto rows = fillRankingList(*rankingList(4046), decodeRankingRecords(1, body),
                                     MarketFilter::Both, plain);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"1", "600000", "N", "5", "12.34", "-2.25"}));
@@ -108,7 +108,7 @@ TEST(RankingRepliesTest, ListsAndAddresses) {
     const RankingList* ranking = rankingList(list.command);
     ASSERT_TRUE(ranking) << list.command;
     EXPECT_EQ(rankingAddress("b/", *ranking), list.address);
-    EXPECT_EQ(rankingRecordSizeOf(ranking->requestType), list.size);
+    EXPECT_EQ(rankingRecordSize(ranking->requestType), list.size);
   }
   EXPECT_EQ(rankingList(4057), nullptr);
   EXPECT_STREQ(rankingList(4181)->columns[0].title, "排名");

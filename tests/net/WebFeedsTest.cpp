@@ -111,25 +111,25 @@ std::vector<std::uint8_t> statusReply() {
 
 TEST(IndexStatusTest, ReadsOnlyAReplyOfExactly700Bytes) {
   auto bytes = statusReply();
-  const auto status = parseIndexStatus(bytes);
+  const auto status = decodeIndexStatus(bytes);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->rising, 812);
   EXPECT_EQ(status->falling, 300);
   EXPECT_EQ(status->unchanged, 41);
-  EXPECT_EQ(status->indexes[0].name, "上证指数");
+  EXPECT_EQ(gbkToUtf8(status->indexes[0].name), "上证指数");
   EXPECT_FLOAT_EQ(status->indexes[3].previousClose, 3003.0f);
   EXPECT_FLOAT_EQ(status->indexes[3].current, 3030.5f);
   EXPECT_FLOAT_EQ(status->indexes[3].amount, 1.5e10f);
 
   // A name that fills its whole field is cut at the field's end, not read into the next.
   std::memset(bytes.data() + 20 + 30, 'A', 32);
-  EXPECT_EQ(parseIndexStatus(bytes)->indexes[0].name, std::string(32, 'A'));
+  EXPECT_EQ(decodeIndexStatus(bytes)->indexes[0].name, std::string(32, 'A'));
 
   bytes.push_back(0);
-  EXPECT_FALSE(parseIndexStatus(bytes));  // 701
+  EXPECT_FALSE(decodeIndexStatus(bytes));  // 701
   bytes.resize(699);
-  EXPECT_FALSE(parseIndexStatus(bytes));
-  EXPECT_FALSE(parseIndexStatus({}));
+  EXPECT_FALSE(decodeIndexStatus(bytes));
+  EXPECT_FALSE(decodeIndexStatus({}));
 }
 
 }  // namespace

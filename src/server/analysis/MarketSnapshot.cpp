@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "formula/ScreenMarket.h"
 #include "market/BarSeries.h"
 #include "market/CodeList.h"
 #include "market/MarketTime.h"
@@ -34,19 +33,18 @@ const MarketStock* MarketSnapshot::find(StockId id) const {
   return found == indexOf.end() ? nullptr : &stocks[found->second];
 }
 
-MarketSnapshots::MarketSnapshots(std::string dataDir, ServerClock clock)
-    : dataDir_(std::move(dataDir)), clock_(std::move(clock)) {}
+MarketSnapshots::MarketSnapshots(DataTree tree, ServerClock clock) : tree_(std::move(tree)), clock_(std::move(clock)) {}
 
 // Day files are replaced whole, so a new bar shows in the folder's modification time.
 std::string MarketSnapshots::filesKey() const {
-  return statKey(dataDir_ + "/codelist.dat") + "|" + statKey(dataDir_ + "/day");
+  return statKey(tree_.codeListPath()) + "|" + statKey(tree_.dayDir());
 }
 
 std::shared_ptr<const MarketSnapshot> MarketSnapshots::current() {
   const std::int64_t now = clock_();
   const std::optional<std::int64_t> cutoff = sessionCutoff(now);
   const std::string barsKey = filesKey() + "|" + (cutoff ? std::to_string(dateKey(*cutoff)) : "whole");
-  const std::string key = barsKey + "|" + statKey(dataDir_ + "/reportprice.dat") + "|" +
+  const std::string key = barsKey + "|" + statKey(tree_.quoteTablePath()) + "|" +
                           (cutoff ? std::to_string(*cutoff) : std::string());
   std::lock_guard lock(mutex_);
   if (snapshot_ && key == key_) return snapshot_;
@@ -58,7 +56,7 @@ std::shared_ptr<const MarketSnapshot> MarketSnapshots::current() {
     fresh->indexOf = snapshot_->indexOf;
   } else {
     CodeList codes;
-    if (!codes.load(dataDir_ + "/codelist.dat")) return nullptr;
+    if (!codes.load(tree_.codeListPath())) return nullptr;
     for (int i = 0; i < codes.count(); ++i) {
       const StockId id = codes.idAt(i);
       if (!isAShare(id)) continue;
@@ -66,7 +64,7 @@ std::shared_ptr<const MarketSnapshot> MarketSnapshots::current() {
       stock.id = id;
       stock.name = codes.nameOf(id);
       BarSeries series(SeriesKind::Day, id);
-      series.load(dayFileIn(dataDir_, id), id);
+      series.load(tree_.dayFile(id), id);
       std::vector<KBar> bars = series.bars();
       // The session's daily bar is not served before the close; neither is it used here.
       std::erase_if(bars, [&](const KBar& bar) { return onCutoffDay(bar.time, cutoff); });
@@ -77,8 +75,8 @@ std::shared_ptr<const MarketSnapshot> MarketSnapshots::current() {
   }
   fresh->barsVersion = barsKey;
   for (MarketStock& stock : fresh->stocks) stock.quote.reset();
-  if (auto table = readQuoteTableFile(dataDir_ + "/reportprice.dat")) {
-    if (cutoff) bringUpToCutoff(table->rows, dataDir_, *cutoff, live_);
+  if (auto table = readQuoteTableFile(tree_.quoteTablePath())) {
+    if (cutoff) bringUpToCutoff(table->rows, tree_, *cutoff, live_);
     for (const QuoteTableRow& row : table->rows) {
       if (auto found = fresh->indexOf.find(row.id); found != fresh->indexOf.end())
         fresh->stocks[found->second].quote = row;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "market/DataTree.h"
 #include "market/Records.h"
 #include "market/StockId.h"
 #include "server/handlers/LiveQuoteRows.h"
@@ -44,15 +45,15 @@ bool isAShare(StockId id);
 
 class MarketSnapshots {
  public:
-  MarketSnapshots(std::string dataDir, ServerClock clock);
+  MarketSnapshots(DataTree tree, ServerClock clock);
   // Nullptr when the code list cannot be read.
   std::shared_ptr<const MarketSnapshot> current();
-  const std::string& dataDir() const { return dataDir_; }
+  const DataTree& tree() const { return tree_; }
 
  private:
   std::string filesKey() const;
 
-  std::string dataDir_;
+  DataTree tree_;
   ServerClock clock_;
   std::mutex mutex_;
   std::string key_;

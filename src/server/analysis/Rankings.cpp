@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 #include "market/MarketTime.h"
@@ -11,26 +10,10 @@
 namespace ostrel {
 namespace {
 
-constexpr std::size_t kCodeOffset = 6;
-constexpr std::size_t kCodeSize = 10;
-constexpr std::size_t kNameOffset = 16;
-constexpr std::size_t kNameSize = 32;
-constexpr std::size_t kFieldsOffset = 48;
 constexpr int kVolumeRatioDays = 5;
 constexpr double kThousandths = 1000.0;
 constexpr std::int16_t kTop = 1;
 constexpr std::int16_t kBottom = -1;
-
-struct ListType {
-  int type;
-  std::size_t size;
-};
-constexpr ListType kListTypes[] = {{1, 60}, {3, 62}, {5, 54}, {7, 58}, {9, 58}, {11, 58}};
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
-  std::memcpy(out.data() + at, &value, sizeof value);
-}
 
 // A candidate of a list: its measure, the values the record carries and the stock.
 struct Entry {
@@ -40,54 +23,27 @@ struct Entry {
   float ratio = 0;
 };
 
-// The record head: id, market letters, code and name (both NUL-terminated).
-std::vector<std::uint8_t> recordHead(const MarketStock& stock, std::size_t size) {
-  std::vector<std::uint8_t> record(size, 0);
-  put<std::uint32_t>(record, 0, stock.id);
-  put<std::uint16_t>(record, 4, marketLetters(stock.id));
-  const std::string code = codeText(stock.id);
-  std::memcpy(record.data() + kCodeOffset, code.data(), std::min(code.size(), kCodeSize - 1));
-  std::memcpy(record.data() + kNameOffset, stock.name.data(), std::min(stock.name.size(), kNameSize - 1));
-  return record;
-}
-
 std::uint32_t thousandths(float v) { return static_cast<std::uint32_t>(std::lround(std::max(0.0f, v) * kThousandths)); }
 
-void appendRecord(std::vector<std::uint8_t>& out, int type, std::size_t size, const Entry& e, std::int16_t direction) {
-  std::vector<std::uint8_t> r = recordHead(*e.stock, size);
+// The fields a type's layout does not hold are left out by the codec.
+void appendRecord(std::vector<std::uint8_t>& out, int type, const Entry& e, std::int16_t direction) {
   const QuoteTableRow q = e.stock->quote.value_or(QuoteTableRow{});
-  switch (type) {
-    case 1:
-      put<std::uint16_t>(r, 48, static_cast<std::uint16_t>(e.run.days));
-      put<std::uint32_t>(r, 50, thousandths(e.run.last));
-      put<std::int32_t>(r, 54, static_cast<std::int32_t>(std::lround(e.run.change * kThousandths)));
-      put<std::int16_t>(r, 58, direction);
-      break;
-    case 3:
-      put<float>(r, 48, q.last);
-      put<float>(r, 52, q.volume);
-      put<float>(r, 56, static_cast<float>(e.measure));
-      put<std::int16_t>(r, 60, direction);
-      break;
-    case 5:
-      put<float>(r, 48, q.last);
-      put<std::int16_t>(r, 52, direction);
-      break;
-    case 7:
-    case 9:
-      put<float>(r, 48, q.last);
-      put<float>(r, 52, type == 7 ? q.volume : q.amount);
-      put<std::int16_t>(r, 56, direction);
-      break;
-    case 11:
-      put<float>(r, 48, e.ratio);
-      put<float>(r, 52, q.last);
-      put<std::int16_t>(r, 56, direction);
-      break;
-    default:
-      return;
-  }
-  out.insert(out.end(), r.begin(), r.end());
+  RankingRecord r;
+  r.id = e.stock->id;
+  r.marketLetters = marketLetters(e.stock->id);
+  r.code = codeText(e.stock->id);
+  r.name = e.stock->name;
+  r.days = e.run.days;
+  r.priceThousandths = thousandths(e.run.last);
+  r.changeThousandths = static_cast<std::int32_t>(std::lround(e.run.change * kThousandths));
+  r.price = q.last;
+  r.volume = q.volume;
+  r.changePercent = static_cast<float>(e.measure);
+  r.amount = q.amount;
+  r.volumeRatio = e.ratio;
+  r.direction = direction;
+  const std::vector<std::uint8_t> bytes = encodeRankingRecord(type, r);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 bool traded(const MarketStock& s) { return s.quote && s.quote->last > 0 && s.quote->volume > 0; }
@@ -128,19 +84,12 @@ void sortAscending(std::vector<Entry>& entries) {
   });
 }
 
-void appendFirst(std::vector<std::uint8_t>& out, int type, std::size_t size, const std::vector<Entry>& entries,
-                 std::int16_t direction) {
+void appendFirst(std::vector<std::uint8_t>& out, int type, const std::vector<Entry>& entries, std::int16_t direction) {
   for (std::size_t i = 0; i < entries.size() && i < kRankingListLength; ++i)
-    appendRecord(out, type, size, entries[i], direction);
+    appendRecord(out, type, entries[i], direction);
 }
 
 }  // namespace
-
-std::size_t rankingRecordSize(int type) {
-  for (const ListType& t : kListTypes)
-    if (t.type == type) return t.size;
-  return 0;
-}
 
 PriceRun priceRun(const MarketStock& stock) {
   std::vector<float> closes;
@@ -164,8 +113,7 @@ PriceRun priceRun(const MarketStock& stock) {
 }
 
 std::optional<std::vector<std::uint8_t>> rankingRecords(int type, const MarketSnapshot& market) {
-  const std::size_t size = rankingRecordSize(type);
-  if (size == 0) return std::nullopt;
+  if (rankingRecordSize(type) == 0) return std::nullopt;
   std::vector<std::uint8_t> out;
   if (type == 1) {
     std::vector<Entry> rising, falling;
@@ -178,8 +126,8 @@ std::optional<std::vector<std::uint8_t>> rankingRecords(int type, const MarketSn
     }
     sortDescending(rising);
     sortDescending(falling);
-    appendFirst(out, type, size, rising, kTop);
-    appendFirst(out, type, size, falling, kBottom);
+    appendFirst(out, type, rising, kTop);
+    appendFirst(out, type, falling, kBottom);
     return out;
   }
   std::vector<Entry> entries;
@@ -191,9 +139,9 @@ std::optional<std::vector<std::uint8_t>> rankingRecords(int type, const MarketSn
     }
   }
   sortDescending(entries);
-  appendFirst(out, type, size, entries, kTop);
+  appendFirst(out, type, entries, kTop);
   sortAscending(entries);
-  appendFirst(out, type, size, entries, kBottom);
+  appendFirst(out, type, entries, kBottom);
   return out;
 }
 

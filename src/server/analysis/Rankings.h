@@ -1,21 +1,19 @@
 #pragma once
 // The binary ranking lists of type N: for each list the top 50 stocks of the
 // A shares by its measure (direction 1, largest first) followed by the bottom 50
-// (direction -1, smallest first; for type 1 the longest falling runs), as packed
-// little-endian records of the list's size.
+// (direction -1, smallest first; for type 1 the longest falling runs), as the records of
+// net/RankingRecord.h.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "net/RankingRecord.h"
 #include "server/analysis/MarketSnapshot.h"
 
 namespace ostrel {
 
 inline constexpr std::size_t kRankingListLength = 50;
-
-// The record size of a request type (1, 3, 5, 7, 9, 11); 0 for any other type.
-std::size_t rankingRecordSize(int type);
 
 // Nothing for an unknown type.
 std::optional<std::vector<std::uint8_t>> rankingRecords(int type, const MarketSnapshot& market);

@@ -1,13 +1,10 @@
 #include "server/demo/CompanyData.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "market/FinanceRecord.h"
 #include "market/MarketTime.h"
-#include "platform/TextCodec.h"
 #include "server/demo/DemoRandom.h"
 
 namespace ostrel::demo {
@@ -15,10 +12,6 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 constexpr int kReportDelayDays = 30;  // a quarter's figures appear about a month after it ends
-
-// Offsets of the status-bar summary.
-constexpr std::size_t kStatusCounts = 8, kStatusRecords = 20, kStatusRecordSize = 170, kStatusName = 30,
-                      kStatusNameBytes = 32, kStatusPreviousClose = 62, kStatusCurrent = 78, kStatusAmount = 86;
 
 constexpr std::int32_t kIndustryHeading = 0x1000000;
 constexpr std::int32_t kConceptHeading = 0x2000000;
@@ -90,7 +83,7 @@ FinanceFigures makeFinance(const StockProfile& stock, const SeriesHistory& histo
   return f;
 }
 
-std::array<std::uint8_t, kFinanceRecordSize> financeRecord(StockId id, const FinanceFigures& f) {
+FinanceRecord financeRecord(StockId id, const FinanceFigures& f) {
   using R = FinanceRecord;
   R record = R::forStock(id, static_cast<std::int32_t>(f.reportDate));
   record.setFloat(R::kTotalShares, static_cast<float>(f.totalShares));
@@ -105,7 +98,7 @@ std::array<std::uint8_t, kFinanceRecordSize> financeRecord(StockId id, const Fin
   record.setFloat(R::kEarningsPerShare, static_cast<float>(f.earningsPerShare));
   record.setFloat(R::kNetAssetsPerShare, static_cast<float>(f.netAssetsPerShare));
   record.setFloat(R::kReturnOnNetAssets, static_cast<float>(f.returnOnEquity));
-  return record.bytes;
+  return record;
 }
 
 std::string companyText(const StockProfile& stock, const SeriesHistory& history, const FinanceFigures& f) {
@@ -176,25 +169,6 @@ BlockSet makeBlocks(const Universe& universe) {
     set.members.emplace_back(stock.id, kRegionHeading + 1 + stock.region);
   }
   return set;
-}
-
-std::vector<std::uint8_t> indexStatusPayload(std::uint32_t begin, std::uint32_t end, int rising, int falling,
-                                             int unchanged, const std::array<StatusIndex, 4>& indices) {
-  std::vector<std::uint8_t> payload(kIndexStatusSize, 0);
-  writeLE<std::uint32_t>(payload, 0, begin);
-  writeLE<std::uint32_t>(payload, 4, end);
-  writeLE<std::int32_t>(payload, kStatusCounts, rising);
-  writeLE<std::int32_t>(payload, kStatusCounts + 4, falling);
-  writeLE<std::int32_t>(payload, kStatusCounts + 8, unchanged);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const std::size_t at = kStatusRecords + i * kStatusRecordSize;
-    const std::string name = utf8ToGbk(indices[i].name);
-    std::memcpy(payload.data() + at + kStatusName, name.data(), std::min(name.size(), kStatusNameBytes - 1));
-    writeLE<float>(payload, at + kStatusPreviousClose, indices[i].previousClose);
-    writeLE<float>(payload, at + kStatusCurrent, indices[i].current);
-    writeLE<float>(payload, at + kStatusAmount, indices[i].amountYuan);
-  }
-  return payload;
 }
 
 }  // namespace ostrel::demo

@@ -1,18 +1,16 @@
 #pragma once
 // The market-wide texts and figures around the prices: finance records, company
-// information texts, sector blocks and the status-bar summary.
-#include <array>
+// information texts and sector blocks.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "market/FinanceRecord.h"
 #include "market/Records.h"
 #include "server/demo/PriceModel.h"
 #include "server/demo/StockUniverse.h"
 
 namespace ostrel::demo {
-
-inline constexpr std::size_t kFinanceRecordSize = 166;
 
 struct FinanceFigures {
   std::int64_t reportDate = 0;  // end of the reported period
@@ -31,7 +29,7 @@ struct FinanceFigures {
 
 FinanceFigures makeFinance(const StockProfile& stock, const SeriesHistory& history, std::int64_t sessionDay,
                            std::uint64_t seed);
-std::array<std::uint8_t, kFinanceRecordSize> financeRecord(StockId id, const FinanceFigures& figures);
+FinanceRecord financeRecord(StockId id, const FinanceFigures& figures);
 
 // Company information in sections under starred titles (UTF-8).
 std::string companyText(const StockProfile& stock, const SeriesHistory& history, const FinanceFigures& figures);
@@ -46,16 +44,5 @@ struct BlockSet {
 };
 // Industries, concepts and regions, each under its heading.
 BlockSet makeBlocks(const Universe& universe);
-
-struct StatusIndex {
-  std::string name;  // UTF-8
-  float previousClose = 0;
-  float current = 0;
-  float amountYuan = 0;
-};
-inline constexpr std::size_t kIndexStatusSize = 700;
-// The status-bar summary payload (begin and end prefix included).
-std::vector<std::uint8_t> indexStatusPayload(std::uint32_t begin, std::uint32_t end, int rising, int falling,
-                                             int unchanged, const std::array<StatusIndex, 4>& indices);
 
 }  // namespace ostrel::demo

@@ -6,7 +6,8 @@
 #include <ctime>
 #include <map>
 
-#include "market/DataPaths.h"
+#include "net/IndexStatus.h"
+#include "platform/TextCodec.h"
 #include "server/demo/CompanyData.h"
 #include "server/demo/IndexBuilder.h"
 #include "server/demo/MarketWriter.h"
@@ -30,19 +31,11 @@ QuoteTableRow rowOf(const QuoteSnapshot& snapshot) {
                        snapshot.previousClose, snapshot.open, snapshot.high, snapshot.low};
 }
 
-bool marketExists(const std::string& dataDir) {
-  const std::string root = dataRoot();
-  const std::string codeList = dataDir + codeListPath().substr(root.size());
-  return access(codeList.c_str(), F_OK) == 0;
-}
-
 }  // namespace
 
-bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, std::string* error) {
+bool generateDemoMarket(const DataTree& tree, const DemoOptions& options, std::string* error) {
   using namespace demo;
-  std::string trimmedDir = dataDir;
-  while (trimmedDir.size() > 1 && trimmedDir.back() == '/') trimmedDir.pop_back();
-  if (marketExists(trimmedDir)) return true;
+  if (access(tree.codeListPath().c_str(), F_OK) == 0) return true;
   const std::int64_t now = options.now > 0 ? options.now : static_cast<std::int64_t>(std::time(nullptr));
   const int stockCount = std::clamp(options.stocks, kMinimumStocks, kMaximumStocks);
 
@@ -50,7 +43,7 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
   const std::vector<std::int64_t> days = tradingDays(now, kHistoryCalendarDays);
   const MarketFactors factors = makeMarketFactors(days.size(), options.seed);
 
-  MarketWriter writer(trimmedDir, static_cast<std::uint32_t>(days.front()), static_cast<std::uint32_t>(now));
+  MarketWriter writer(tree, static_cast<std::uint32_t>(days.front()), static_cast<std::uint32_t>(now));
   auto failed = [&] {
     if (error != nullptr) *error = writer.error();
     return false;
@@ -66,9 +59,11 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
 
   std::vector<QuoteTableRow> rows;
   std::map<StockId, std::vector<ExRightsRecord>> events;
-  std::vector<std::array<std::uint8_t, kFinanceRecordSize>> finance;
+  std::vector<FinanceRecord> finance;
   std::vector<std::pair<StockId, std::string>> names;
-  int rising = 0, falling = 0, unchanged = 0;
+  IndexStatus status;
+  status.begin = static_cast<std::uint32_t>(days.front());
+  status.end = static_cast<std::uint32_t>(now);
   for (std::size_t i = 0; i < universe.stocks.size(); ++i) {
     const StockProfile& stock = universe.stocks[i];
     const SeriesHistory history = generateStock(stock, days, factors, options.seed);
@@ -83,10 +78,9 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
     finance.push_back(financeRecord(stock.id, figures));
     names.emplace_back(stock.id, stock.name);
     const float last = history.snapshot.last, previous = history.snapshot.previousClose;
-    (last > previous ? rising : last < previous ? falling : unchanged) += 1;
+    (last > previous ? status.rising : last < previous ? status.falling : status.unchanged) += 1;
   }
 
-  std::array<StatusIndex, 4> status{};
   for (std::size_t x = 0; x < universe.indices.size(); ++x) {
     const IndexProfile& index = universe.indices[x];
     const SeriesHistory history = builders[x].finish(days);
@@ -94,10 +88,10 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
       return failed();
     rows.push_back(rowOf(history.snapshot));
     names.emplace_back(index.id, index.name);
-    for (std::size_t s = 0; s < status.size(); ++s) {
+    for (std::size_t s = 0; s < status.indexes.size(); ++s) {
       if (kStatusIndices[s] != index.id) continue;
-      status[s] = StatusIndex{index.name, history.snapshot.previousClose, history.snapshot.last,
-                              history.snapshot.amount * 1000.0f};
+      status.indexes[s] = IndexStatusEntry{utf8ToGbk(index.name), history.snapshot.previousClose,
+                                           history.snapshot.last, history.snapshot.amount * 1000.0f};
     }
   }
   std::sort(rows.begin(), rows.end(), [](const QuoteTableRow& a, const QuoteTableRow& b) { return a.id < b.id; });
@@ -106,8 +100,7 @@ bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, 
   // The code list goes last: its presence says that the market is complete.
   if (!writer.writeQuoteTable(rows) || !writer.writeExRights(events) || !writer.writeFinance(finance) ||
       !writer.writeBlocks(makeBlocks(universe)) ||
-      !writer.writeIndexStatus(indexStatusPayload(static_cast<std::uint32_t>(days.front()), static_cast<std::uint32_t>(now),
-                                                  rising, falling, unchanged, status)) ||
+      !writer.writeIndexStatus(status) ||
       !writer.syncAll() || !writer.writeCodeList(names))
     return failed();
   return true;

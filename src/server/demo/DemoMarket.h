@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "market/DataTree.h"
+
 namespace ostrel {
 
 struct DemoOptions {
@@ -14,13 +16,10 @@ struct DemoOptions {
   std::int64_t now = 0;
 };
 
-// The status-bar summary as the server answers it (700 bytes, begin and end included),
-// kept next to the market files.
-inline constexpr const char* kIndexStatusFileName = "indexstatus.dat";
-
-// Generates the market into dataDir unless it already holds one (codelist.dat present,
-// which is written last). The same seed and now give byte-identical files. False, with a
-// reason in error, when a file could not be written.
-bool generateDemoMarket(const std::string& dataDir, const DemoOptions& options, std::string* error);
+// Generates the market into the tree's folder unless it already holds one (codelist.dat
+// present, which is written last), with the status-bar summary the server answers
+// beside it. The same seed and now give byte-identical files. False, with a reason in
+// error, when a file could not be written.
+bool generateDemoMarket(const DataTree& tree, const DemoOptions& options, std::string* error);
 
 }  // namespace ostrel

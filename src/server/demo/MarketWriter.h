@@ -1,14 +1,17 @@
 #pragma once
-// Writes generated market data into a data directory. Bars, the code list, the quote table
-// and the ex-rights events go through the client's own classes, fed as a download would
-// be, so their bytes are exactly the client's; the others follow their layouts.
-#include <array>
+// Writes generated market data into a data directory. Bars, the code list, the quote table,
+// the ex-rights events and the finance records go through the client's own classes, fed
+// as a download would be, so their bytes are exactly the client's; the blocks and the
+// status-bar summary go through the codecs the client reads them with.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "market/DataTree.h"
+#include "market/FinanceRecord.h"
 #include "market/Records.h"
+#include "net/IndexStatus.h"
 #include "server/demo/CompanyData.h"
 
 namespace ostrel::demo {
@@ -16,7 +19,7 @@ namespace ostrel::demo {
 class MarketWriter {
  public:
   // begin and end go into the file headers as the range of the data.
-  MarketWriter(std::string dataDir, std::uint32_t begin, std::uint32_t end);
+  MarketWriter(DataTree tree, std::uint32_t begin, std::uint32_t end);
 
   // Creates the data directory and its subdirectories.
   bool prepare();
@@ -25,9 +28,9 @@ class MarketWriter {
   bool writeCompanyText(StockId id, const std::string& utf8Text);
   bool writeQuoteTable(const std::vector<QuoteTableRow>& rows);
   bool writeExRights(const std::map<StockId, std::vector<ExRightsRecord>>& events);
-  bool writeFinance(const std::vector<std::array<std::uint8_t, kFinanceRecordSize>>& records);
+  bool writeFinance(const std::vector<FinanceRecord>& records);
   bool writeBlocks(const BlockSet& blocks);
-  bool writeIndexStatus(const std::vector<std::uint8_t>& payload);
+  bool writeIndexStatus(const IndexStatus& status);
   // Makes everything written so far durable.
   bool syncAll();
   // Names are UTF-8; the file gets them in GBK.
@@ -36,10 +39,9 @@ class MarketWriter {
   const std::string& error() const { return error_; }
 
  private:
-  std::string pathOf(const std::string& clientPath) const;
   bool fail(const std::string& what);
 
-  std::string dir_;
+  DataTree tree_;
   std::uint32_t begin_;
   std::uint32_t end_;
   std::string error_;

@@ -1,7 +1,6 @@
 #include "server/handlers/DataHandlers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,7 +19,6 @@ namespace ostrel {
 namespace {
 
 constexpr std::size_t kHeaderSize = 8;  // begin and end before the records of a list file
-constexpr StockId kShenzhenBit = 0x1000000;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -59,10 +57,10 @@ std::optional<PreparedReply> prepareQuoteTable(const Bytes& file) {
 
 // The quote table as of the cutoff while the session runs (its end is then the cutoff);
 // at other times the stored table, compressed once per version of the file.
-std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const RequestHeader& request,
+std::optional<QuoteReply> serveQuoteTable(const DataTree& tree, const RequestHeader& request,
                                           std::optional<std::int64_t> cutoff, LiveQuoteRows& live,
                                           FileReplyCache& cache) {
-  const std::string path = dataDir + "/reportprice.dat";
+  const std::string path = tree.quoteTablePath();
   if (!cutoff) {
     const auto outcome = cache.get(path, prepareQuoteTable);
     if (!outcome || !*outcome) return QuoteReply::nothingNew(request.begin, request.end);
@@ -72,7 +70,7 @@ std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const Requ
   if (!table) return QuoteReply::nothingNew(request.begin, request.end);
   std::uint32_t end = table->end;
   std::int64_t newest = table->end;
-  if (bringUpToCutoff(table->rows, dataDir, *cutoff, live)) {
+  if (bringUpToCutoff(table->rows, tree, *cutoff, live)) {
     end = static_cast<std::uint32_t>(*cutoff);
     newest = *cutoff;
   } else {
@@ -83,24 +81,6 @@ std::optional<QuoteReply> serveQuoteTable(const std::string& dataDir, const Requ
   Bytes body;
   for (const QuoteTableRow& row : table->rows) appendRecord(body, toWire(row));
   return QuoteReply::zlib(table->begin, end, body);
-}
-
-std::string dayPath(const std::string& dir, StockId id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/day/%s%06X.day", (id & kShenzhenBit) ? "sz" : "sh", id & kCodeMask);
-  return dir + name;
-}
-
-std::string min5Path(const std::string& dir, StockId id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/min5/%u.mn5", id);
-  return dir + name;
-}
-
-std::string f10Path(const std::string& dir, StockId id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/f10/%u.f10", id);
-  return dir + name;
 }
 
 // Bars from the requested begin to the requested end, leaving out those the session has
@@ -135,48 +115,48 @@ std::optional<QuoteReply> serveBars(const std::string& path, const RequestHeader
 
 }  // namespace
 
-void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock,
+void installDataHandlers(QuoteServer& server, const DataTree& tree, ServerClock clock,
                          std::size_t compressedCacheBytes) {
-  // Stock ids come from the client; file names are built from the id's digits only, so
-  // no request can reach outside the data directory.
+  // Stock ids come from the client; the tree names a stock's files by the id's digits
+  // only, so no request can reach outside the data directory.
   auto cutoff = [clock] { return sessionCutoff(clock()); };
   auto live = std::make_shared<LiveQuoteRows>();
   auto files = std::make_shared<FileReplyCache>();
   auto bodies = std::make_shared<CompressedBodies>(compressedCacheBytes);
 
-  server.setHandler(REQ_CODE_LIST, [dataDir, files](const RequestHeader& request) {
-    return serveCodeList(*files, dataDir + "/codelist.dat", request);
+  server.setHandler(REQ_CODE_LIST, [tree, files](const RequestHeader& request) {
+    return serveCodeList(*files, tree.codeListPath(), request);
   });
-  server.setHandler(REQ_QUOTE_TABLE, [dataDir, cutoff, live, files](const RequestHeader& request) {
-    return serveQuoteTable(dataDir, request, cutoff(), *live, *files);
+  server.setHandler(REQ_QUOTE_TABLE, [tree, cutoff, live, files](const RequestHeader& request) {
+    return serveQuoteTable(tree, request, cutoff(), *live, *files);
   });
-  server.setHandler(REQ_DAY_BARS, [dataDir, cutoff, bodies](const RequestHeader& request) {
+  server.setHandler(REQ_DAY_BARS, [tree, cutoff, bodies](const RequestHeader& request) {
     const auto at = cutoff();
     return serveBars(
-        dayPath(dataDir, request.id), request, [at](std::int64_t t) { return onCutoffDay(t, at); }, *bodies);
+        tree.dayFile(request.id), request, [at](std::int64_t t) { return onCutoffDay(t, at); }, *bodies);
   });
-  server.setHandler(REQ_MIN5_BARS, [dataDir, cutoff, bodies](const RequestHeader& request) {
+  server.setHandler(REQ_MIN5_BARS, [tree, cutoff, bodies](const RequestHeader& request) {
     const auto at = cutoff();
     return serveBars(
-        min5Path(dataDir, request.id), request, [at](std::int64_t t) { return heldBack(t, at); }, *bodies);
+        tree.min5File(request.id), request, [at](std::int64_t t) { return heldBack(t, at); }, *bodies);
   });
-  server.setHandler(REQ_TICKS, [dataDir, cutoff, bodies](const RequestHeader& request) {
-    return serveTicks(tickFilePath(dataDir, request.id), request, cutoff(), *bodies);
+  server.setHandler(REQ_TICKS, [tree, cutoff, bodies](const RequestHeader& request) {
+    return serveTicks(tree.tickFile(request.id), request, cutoff(), *bodies);
   });
-  server.setHandler(REQ_EX_RIGHTS, [dataDir, files](const RequestHeader& request) {
-    return serveExRights(*files, dataDir + "/pwr.dat", request);
+  server.setHandler(REQ_EX_RIGHTS, [tree, files](const RequestHeader& request) {
+    return serveExRights(*files, tree.exRightsPath(), request);
   });
-  server.setHandler(REQ_FINANCE, [dataDir, files](const RequestHeader& request) {
-    return serveFinance(*files, dataDir + "/finance.fin", request);
+  server.setHandler(REQ_FINANCE, [tree, files](const RequestHeader& request) {
+    return serveFinance(*files, tree.financePath(), request);
   });
-  server.setHandler(REQ_F10, [dataDir](const RequestHeader& request) {
-    return serveCompanyText(f10Path(dataDir, request.id), request);
+  server.setHandler(REQ_F10, [tree](const RequestHeader& request) {
+    return serveCompanyText(tree.f10File(request.id), request);
   });
-  server.setHandler(REQ_BLOCKS, [dataDir, files](const RequestHeader& request) {
-    return serveBlocks(*files, dataDir + "/groups.blk", request);
+  server.setHandler(REQ_BLOCKS, [tree, files](const RequestHeader& request) {
+    return serveBlocks(*files, tree.blocksPath(), request);
   });
-  server.setHandler(REQ_INDEX_STATUS, [dataDir, cutoff, live](const RequestHeader& request) {
-    return serveIndexStatus(dataDir, request, cutoff(), *live);
+  server.setHandler(REQ_INDEX_STATUS, [tree, cutoff, live](const RequestHeader& request) {
+    return serveIndexStatus(tree, request, cutoff(), *live);
   });
 }
 

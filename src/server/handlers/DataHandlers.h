@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "market/DataTree.h"
 #include "server/quote/QuoteServer.h"
 #include "server/handlers/CompressedBodies.h"
 #include "server/handlers/ServerClock.h"
@@ -24,7 +25,7 @@ namespace ostrel {
 //
 // Compressed bar and tick bodies are kept up to compressedCacheBytes (see
 // CompressedBodies); 0 keeps none.
-void installDataHandlers(QuoteServer& server, const std::string& dataDir, ServerClock clock = systemClock(),
+void installDataHandlers(QuoteServer& server, const DataTree& tree, ServerClock clock = systemClock(),
                          std::size_t compressedCacheBytes = CompressedBodies::kDefaultMaxBytes);
 
 }  // namespace ostrel

@@ -87,12 +87,6 @@ std::optional<QuoteTableRow> LiveQuoteRows::rowAt(const std::string& tickPath, s
 
 namespace ostrel {
 
-std::string tickFilePath(const std::string& dataDir, StockId id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/fenbi/%u.fbl", id);
-  return dataDir + name;
-}
-
 std::optional<QuoteTableFile> parseQuoteTableFile(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 8) return std::nullopt;
   QuoteTableFile file;
@@ -112,12 +106,11 @@ std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path) {
   return parseQuoteTableFile(*bytes);
 }
 
-bool bringUpToCutoff(std::vector<QuoteTableRow>& rows, const std::string& dataDir, std::int64_t cutoff,
-                     LiveQuoteRows& live) {
+bool bringUpToCutoff(std::vector<QuoteTableRow>& rows, const DataTree& tree, std::int64_t cutoff, LiveQuoteRows& live) {
   bool replaced = false;
   for (QuoteTableRow& row : rows) {
     if (!onCutoffDay(row.time, cutoff)) continue;
-    if (const auto now = live.rowAt(tickFilePath(dataDir, row.id), cutoff)) {
+    if (const auto now = live.rowAt(tree.tickFile(row.id), cutoff)) {
       row = *now;
       replaced = true;
     }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "market/DataTree.h"
 #include "server/handlers/SessionQuote.h"
 
 namespace ostrel {
@@ -44,11 +45,8 @@ std::optional<QuoteTableFile> readQuoteTableFile(const std::string& path);
 std::optional<QuoteTableFile> parseQuoteTableFile(const std::vector<std::uint8_t>& bytes);
 
 // Replaces every row of the cutoff's day by the stock's state as of the cutoff, read
-// from <dataDir>/fenbi/<id>.fbl (a row without a readable tick file stays as stored).
-// True when any row was replaced.
-bool bringUpToCutoff(std::vector<QuoteTableRow>& rows, const std::string& dataDir, std::int64_t cutoff,
-                     LiveQuoteRows& live);
-
-std::string tickFilePath(const std::string& dataDir, StockId id);
+// from the stock's tick file in tree (a row without a readable tick file stays as
+// stored). True when any row was replaced.
+bool bringUpToCutoff(std::vector<QuoteTableRow>& rows, const DataTree& tree, std::int64_t cutoff, LiveQuoteRows& live);
 
 }  // namespace ostrel

@@ -1,9 +1,9 @@
 #include "server/handlers/MarketSetHandlers.h"
 
-#include <cstring>
-
+#include "market/BlockFile.h"
 #include "market/DataFile.h"
-#include "market/ExRightsManager.h"
+#include "market/ExRightsFile.h"
+#include "market/FinanceFile.h"
 #include "market/Records.h"
 
 namespace ostrel {
@@ -12,14 +12,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRangeSize = 8;  // begin and end before every stored set
-constexpr std::uint32_t kFinanceMagic = 0x223FD90C;
-constexpr std::uint32_t kFinanceRecordSize = 166;
-constexpr std::size_t kBlockRecordSize = 44;
-constexpr std::size_t kMemberRecordSize = 8;
 
-// Callers have checked the length; a short read gives 0.
+// A short read gives 0.
 std::uint32_t u32At(const Bytes& bytes, std::size_t offset) { return readLE<std::uint32_t>(bytes, offset).value_or(0); }
-std::int32_t i32At(const Bytes& bytes, std::size_t offset) { return readLE<std::int32_t>(bytes, offset).value_or(0); }
 
 // The stored range decides whether anything is new for the requester.
 PreparedReply prepared(const Bytes& stored, const Bytes& body) {
@@ -37,42 +32,13 @@ std::optional<QuoteReply> serveWholeFile(FileReplyCache& cache, const std::strin
   return (*outcome)->answer(request);
 }
 
-// pwr.dat holds per stock its id, a count and the events; the download names each stock
-// by a header record (-1, market letters, code as hexadecimal text) before its events.
+// The events of pwr.dat in the download's layout, after the range the reply puts back.
 std::optional<Bytes> exRightsBody(const Bytes& file) {
-  if (file.size() < kRangeSize + 4) return std::nullopt;
-  const std::int32_t stocks = i32At(file, kRangeSize);
-  if (stocks < 0) return std::nullopt;
-  Bytes body;
-  std::size_t offset = kRangeSize + 4;
-  for (std::int32_t s = 0; s < stocks; ++s) {
-    if (file.size() - offset < 8) return std::nullopt;
-    const StockId id = u32At(file, offset);
-    const std::int32_t count = i32At(file, offset + 4);
-    offset += 8;
-    if (count < 0 || (file.size() - offset) / sizeof(ExRightsRecord) < static_cast<std::size_t>(count))
-      return std::nullopt;
-    const ExRightsHeader header = exRightsHeaderOf(id);
-    body.insert(body.end(), header.begin(), header.end());
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ExRightsRecord);
-    body.insert(body.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
-                file.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
-    offset += bytes;
-  }
-  if (offset != file.size()) return std::nullopt;
+  const auto events = decodeExRightsFile(file);
+  if (!events) return std::nullopt;
+  Bytes body = encodeExRightsPayload(*events);
+  body.erase(body.begin(), body.begin() + kRangeSize);
   return body;
-}
-
-// groups.blk is the block download as received: B block records, then M member records,
-// nothing after them.
-bool blocksWellFormed(const Bytes& file) {
-  if (file.size() < kRangeSize + 4) return false;
-  const std::int32_t blocks = i32At(file, kRangeSize);
-  if (blocks < 0 || (file.size() - kRangeSize - 4) / kBlockRecordSize < static_cast<std::size_t>(blocks)) return false;
-  const std::size_t membersAt = kRangeSize + 4 + static_cast<std::size_t>(blocks) * kBlockRecordSize;
-  if (file.size() - membersAt < 4) return false;
-  const std::int32_t members = i32At(file, membersAt);
-  return members >= 0 && file.size() - membersAt - 4 == static_cast<std::size_t>(members) * kMemberRecordSize;
 }
 
 }  // namespace
@@ -89,20 +55,18 @@ std::optional<QuoteReply> serveExRights(FileReplyCache& cache, const std::string
 std::optional<QuoteReply> serveFinance(FileReplyCache& cache, const std::string& financePath,
                                        const RequestHeader& request) {
   return serveWholeFile(cache, financePath, request, [](const Bytes& file) -> std::optional<PreparedReply> {
-    if (file.size() < kRangeSize + 8) return std::nullopt;
-    const std::size_t records = file.size() - kRangeSize - 8;
-    if (u32At(file, kRangeSize) != kFinanceMagic || u32At(file, kRangeSize + 4) != kFinanceRecordSize ||
-        records % kFinanceRecordSize != 0)
-      return std::nullopt;
+    const auto finance = decodeFinanceFile(file);
+    if (!finance) return std::nullopt;
     // The reply repeats the file after its range: magic, record size, records.
-    return prepared(file, records == 0 ? Bytes{} : Bytes(file.begin() + kRangeSize, file.end()));
+    return prepared(file, finance->records.empty() ? Bytes{} : Bytes(file.begin() + kRangeSize, file.end()));
   });
 }
 
 std::optional<QuoteReply> serveBlocks(FileReplyCache& cache, const std::string& blocksPath,
                                       const RequestHeader& request) {
   return serveWholeFile(cache, blocksPath, request, [](const Bytes& file) -> std::optional<PreparedReply> {
-    if (!blocksWellFormed(file)) return std::nullopt;
+    // The file is the reply as the client received it; only a whole one is served.
+    if (!decodeBlockFile(file)) return std::nullopt;
     return prepared(file, Bytes(file.begin() + kRangeSize, file.end()));
   });
 }

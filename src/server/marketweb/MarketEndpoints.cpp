@@ -5,9 +5,9 @@
 
 namespace ostrel {
 
-void installMarketEndpoints(WebRegistry& registry, const std::string& dataDir, ServerClock clock,
+void installMarketEndpoints(WebRegistry& registry, const DataTree& tree, ServerClock clock,
                             const std::string& formulaDir) {
-  auto analysis = std::make_shared<MarketAnalysis>(dataDir, std::move(clock), formulaDir);
+  auto analysis = std::make_shared<MarketAnalysis>(tree, std::move(clock), formulaDir);
   addRankingEndpoint(registry, analysis);
   addControlRankingEndpoints(registry, analysis);
   addStockPoolEndpoints(registry, analysis);

@@ -13,8 +13,8 @@
 namespace ostrel {
 
 struct MarketAnalysis {
-  MarketAnalysis(const std::string& dataDir, ServerClock clock, const std::string& formulaDir)
-      : snapshots(dataDir, std::move(clock)), pools(formulaDir), formulaDir(formulaDir) {}
+  MarketAnalysis(const DataTree& tree, ServerClock clock, const std::string& formulaDir)
+      : snapshots(tree, std::move(clock)), pools(formulaDir), formulaDir(formulaDir) {}
   MarketSnapshots snapshots;
   TechnicalPools pools;
   const std::string formulaDir;  // the served formula set, readable form
@@ -30,7 +30,7 @@ void addStockPoolEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis
 void addStockTrendEndpoint(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis);
 
 // All of the above over one analysis of the data directory with the formula set folder.
-void installMarketEndpoints(WebRegistry& registry, const std::string& dataDir, ServerClock clock,
+void installMarketEndpoints(WebRegistry& registry, const DataTree& tree, ServerClock clock,
                             const std::string& formulaDir);
 
 }  // namespace ostrel

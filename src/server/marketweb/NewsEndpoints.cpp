@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> marketNews(const MarketSnapshot
 
 // The news file, written from the market when there is none yet.
 std::optional<std::string> newsText(MarketAnalysis& analysis, std::mutex& writing) {
-  const std::string& dataDir = analysis.snapshots.dataDir();
+  const std::string& dataDir = analysis.snapshots.tree().root();
   if (auto text = readRollNews(dataDir)) return text;
   std::lock_guard lock(writing);
   if (auto text = readRollNews(dataDir)) return text;
@@ -83,7 +83,7 @@ void addNewsEndpoints(WebRegistry& registry, std::shared_ptr<MarketAnalysis> ana
     newsText(*analysis, *writing);  // a new data directory gets its welcome message with its news
     WebReply reply;
     reply.contentType = "text/xml; charset=utf-8";
-    const auto newest = newestMessage(analysis->snapshots.dataDir());
+    const auto newest = newestMessage(analysis->snapshots.tree().root());
     reply.body = newest ? messageXml(*newest) : emptyMessageXml();
     return reply;
   });

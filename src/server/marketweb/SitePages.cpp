@@ -380,7 +380,7 @@ constexpr StaticPage kStaticPages[] = {
 }  // namespace
 
 void addSitePages(WebRegistry& registry, std::shared_ptr<MarketAnalysis> analysis) {
-  const std::string dataDir = analysis->snapshots.dataDir();
+  const std::string dataDir = analysis->snapshots.tree().root();
   // Pages computed from the market: a readable notice when it cannot be read.
   auto withMarket = [analysis](PageMaker make) {
     return [analysis, make = std::move(make)](const WebRequest& request) {

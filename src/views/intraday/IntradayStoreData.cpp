@@ -57,7 +57,7 @@ void IntradayStoreData::showStocks(const std::vector<StockId>& ids) {
       continue;
     }
     auto cache = std::make_unique<StockCache>(id, source_, owner_);
-    cache->loadFiles();
+    cache->loadFiles(store_.tree());
     kept.emplace(id, std::move(cache));
   }
   others_ = std::move(kept);

@@ -21,9 +21,9 @@ std::vector<FormulaChoice> indicatorTabs(const FormulaLibrary& library, const st
 
 class IndicatorTabSettings {
  public:
-  // Reads the library's formulas in its order and the shown list from path (empty: the
-  // data directory's showformula.dat; the default ids when it cannot be read).
-  IndicatorTabSettings(const FormulaLibrary& library, std::string path = {});
+  // Reads the library's formulas in its order and the shown list from path, a
+  // showformula.dat (the default ids when it cannot be read).
+  IndicatorTabSettings(const FormulaLibrary& library, std::string path);
 
   const std::vector<FormulaChoice>& formulas() const { return formulas_; }
   const std::vector<std::uint32_t>& shown() const { return shown_; }

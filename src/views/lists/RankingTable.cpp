@@ -47,7 +47,7 @@ void RankingTable::load(const std::uint8_t* data, std::size_t size) {
   records_.clear();
   rows_.clear();
   if (binary()) {
-    records_ = parseRankingRecords(data, size, ranking_.requestType);
+    records_ = decodeRankingRecords(ranking_.requestType, ByteSpan(data, size));
     fill();
     return;
   }

@@ -13,7 +13,7 @@
 #include "market/BlockManager.h"
 #include "market/CodeList.h"
 #include "market/DataFile.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/ExRightsManager.h"
 #include "market/FinanceManager.h"
 #include "market/MarketTime.h"
@@ -48,9 +48,9 @@ struct TickFile {
   std::vector<TickRecord> ticks;
 };
 
-TickFile loadTicks(StockId id) {
+TickFile loadTicks(const DataTree& tree, StockId id) {
   TickFile file;
-  const auto bytes = readWholeFile(tickFile(id));
+  const auto bytes = readWholeFile(tree.tickFile(id));
   if (!bytes || bytes->size() < sizeof(QuoteSnapshot)) return file;
   std::memcpy(&file.snapshot, bytes->data(), sizeof file.snapshot);
   for (std::size_t offset = sizeof(QuoteSnapshot);; offset += sizeof(TickRecord)) {
@@ -71,7 +71,7 @@ class DemoMarketTest : public ::testing::Test {
     dir_ = new fs::path(scratchDir("market"));
     fs::remove_all(*dir_);
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(dir_->string(), DemoOptions{kStocks, kSeed, kNow}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(dir_->string()), DemoOptions{kStocks, kSeed, kNow}, &error)) << error;
     universe_ = new demo::Universe(demo::makeUniverse(kStocks, kSeed));
   }
   static void TearDownTestSuite() {
@@ -79,12 +79,11 @@ class DemoMarketTest : public ::testing::Test {
     delete dir_;
     delete universe_;
   }
-  void SetUp() override { setDataRoot(dir_->string()); }
-  void TearDown() override { setDataRoot(""); }
+  static DataTree tree() { return DataTree(dir_->string()); }
 
   static std::map<StockId, std::vector<ExRightsRecord>> events() {
     ExRightsManager manager;
-    EXPECT_TRUE(manager.load(exRightsPath()));
+    EXPECT_TRUE(manager.load(tree().exRightsPath()));
     std::map<StockId, std::vector<ExRightsRecord>> all;
     for (const auto& stock : universe_->stocks) {
       std::vector<ExRightsRecord> list;
@@ -102,7 +101,7 @@ demo::Universe* DemoMarketTest::universe_ = nullptr;
 
 TEST_F(DemoMarketTest, CodeListHoldsBoardsNamesAndIndices) {
   CodeList list(nullptr);
-  ASSERT_TRUE(list.load(codeListPath()));
+  ASSERT_TRUE(list.load(tree().codeListPath()));
   EXPECT_EQ(list.count(), kStocks + static_cast<int>(universe_->indices.size()));
   int special = 0, shanghai = 0, chiNext = 0, smallMedium = 0, thirdMarket = 0;
   for (int i = 0; i < list.count(); ++i) {
@@ -136,7 +135,7 @@ TEST_F(DemoMarketTest, CodeListHoldsBoardsNamesAndIndices) {
 TEST_F(DemoMarketTest, DailyBarsAreWellFormedAndRespectTheLimits) {
   const auto allEvents = events();
   for (const auto& stock : universe_->stocks) {
-    const auto bars = loadBars(SeriesKind::Day, dayFile(stock.id), stock.id);
+    const auto bars = loadBars(SeriesKind::Day, tree().dayFile(stock.id), stock.id);
     ASSERT_GT(bars.size(), 800u) << codeText(stock.id);
     EXPECT_GT(bars.back().time - bars.front().time, 3 * 365 * 86400);
     const auto found = allEvents.find(stock.id);
@@ -175,7 +174,7 @@ TEST_F(DemoMarketTest, AdjustmentRemovesTheExRightsGaps) {
   const GapRule noGapRule{std::numeric_limits<std::int64_t>::max(), 1.0f};
   int bonusIssues = 0, rightsIssues = 0, jumpsRemoved = 0;
   for (const auto& [id, list] : allEvents) {
-    const auto bars = loadBars(SeriesKind::Day, dayFile(id), id);
+    const auto bars = loadBars(SeriesKind::Day, tree().dayFile(id), id);
     const auto adjusted = adjustForward(bars, list, noGapRule);
     ASSERT_EQ(adjusted.size(), bars.size());
     for (const auto& event : list) {
@@ -204,8 +203,8 @@ TEST_F(DemoMarketTest, FiveMinuteBarsAddUpToTheirDays) {
   for (const auto& stock : universe_->stocks) series.emplace_back(stock.id, false);
   for (const auto& index : universe_->indices) series.emplace_back(index.id, true);
   for (const auto& [id, isIndexSeries] : series) {
-    const auto days = loadBars(SeriesKind::Day, dayFile(id), id);
-    const auto bars = loadBars(SeriesKind::Min5, min5File(id), id);
+    const auto days = loadBars(SeriesKind::Day, tree().dayFile(id), id);
+    const auto bars = loadBars(SeriesKind::Min5, tree().min5File(id), id);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(demo::kRecentDays * 48)) << codeText(id);
     for (int d = 0; d < demo::kRecentDays; ++d) {
       const KBar& day = days[days.size() - demo::kRecentDays + static_cast<std::size_t>(d)];
@@ -238,12 +237,12 @@ TEST_F(DemoMarketTest, FiveMinuteBarsAddUpToTheirDays) {
 
 TEST_F(DemoMarketTest, IndicesAreComputedFromTheirMembers) {
   for (const auto& index : universe_->indices) {
-    const auto bars = loadBars(SeriesKind::Day, dayFile(index.id), index.id);
+    const auto bars = loadBars(SeriesKind::Day, tree().dayFile(index.id), index.id);
     ASSERT_FALSE(bars.empty());
     std::vector<std::vector<KBar>> members;
     for (std::size_t m : index.members) {
       const StockId id = universe_->stocks[m].id;
-      members.push_back(loadBars(SeriesKind::Day, dayFile(id), id));
+      members.push_back(loadBars(SeriesKind::Day, tree().dayFile(id), id));
     }
     if (members.empty()) continue;
     for (std::size_t d = 1; d < bars.size(); ++d) {
@@ -265,12 +264,12 @@ TEST_F(DemoMarketTest, IndicesAreComputedFromTheirMembers) {
 
 TEST_F(DemoMarketTest, TodaysTicksMakeTheSessionAndTheQuoteTable) {
   QuoteTable table;
-  ASSERT_TRUE(table.load(quoteTablePath()));
+  ASSERT_TRUE(table.load(tree().quoteTablePath()));
   const std::int64_t today = marketMidnight(2026, 12, 9);
   for (const auto& stock : universe_->stocks) {
-    const TickFile file = loadTicks(stock.id);
+    const TickFile file = loadTicks(tree(), stock.id);
     ASSERT_GT(file.ticks.size(), 300u);
-    const auto days = loadBars(SeriesKind::Day, dayFile(stock.id), stock.id);
+    const auto days = loadBars(SeriesKind::Day, tree().dayFile(stock.id), stock.id);
     const KBar& day = days.back();
     EXPECT_EQ(day.time, today);
     EXPECT_EQ(file.ticks.front().time, today + 9 * 3600 + 15 * 60);
@@ -304,7 +303,7 @@ TEST_F(DemoMarketTest, TodaysTicksMakeTheSessionAndTheQuoteTable) {
 }
 
 TEST_F(DemoMarketTest, StatusRecordFinanceAndCompanyTexts) {
-  const auto status = readWholeFile(dir_->string() + "/" + kIndexStatusFileName);
+  const auto status = readWholeFile(tree().indexStatusPath());
   ASSERT_TRUE(status.has_value());
   ASSERT_EQ(status->size(), 700u);
   std::int32_t counts[3];
@@ -315,7 +314,7 @@ TEST_F(DemoMarketTest, StatusRecordFinanceAndCompanyTexts) {
   std::memcpy(&current, status->data() + 20 + 78, 4);
   EXPECT_GT(current, 100.0f);
 
-  const auto finance = readWholeFile(financePath());
+  const auto finance = readWholeFile(tree().financePath());
   ASSERT_TRUE(finance.has_value());
   std::uint32_t magic, size;
   std::memcpy(&magic, finance->data() + 8, 4);
@@ -338,19 +337,19 @@ TEST_F(DemoMarketTest, StatusRecordFinanceAndCompanyTexts) {
   }
 
   FinanceManager manager;
-  ASSERT_TRUE(manager.load(financePath()));
+  ASSERT_TRUE(manager.load(tree().financePath()));
   EXPECT_EQ(manager.size(), static_cast<std::size_t>(kStocks));
   EXPECT_TRUE(manager.recordOf(universe_->stocks.front().id).has_value());
 
   BlockManager blocks;
-  ASSERT_TRUE(blocks.load(blocksPath()));
+  ASSERT_TRUE(blocks.load(tree().blocksPath()));
   const auto data = blocks.data();
   int headings = 0;
   for (const auto& block : data->blocks) headings += isBlockHeading(block.id);
   EXPECT_EQ(headings, 3);  // industries, concepts, regions
   EXPECT_GE(data->members.size(), 2u * kStocks);
 
-  const auto text = readWholeFile(f10File(universe_->stocks.front().id));
+  const auto text = readWholeFile(tree().f10File(universe_->stocks.front().id));
   ASSERT_TRUE(text.has_value());
   const std::string body = gbkToUtf8(std::string(text->begin() + 8, text->end()));
   for (const char* title : {"☆最新提示☆", "☆公司概况☆", "☆财务分析☆", "☆分红扩股☆"})
@@ -362,8 +361,8 @@ TEST(DemoMarketFilesTest, SameSeedGivesTheSameFilesAndAnExistingMarketIsKept) {
   fs::remove_all(first);
   fs::remove_all(second);
   std::string error;
-  ASSERT_TRUE(generateDemoMarket(first.string(), DemoOptions{30, 3, kNow}, &error)) << error;
-  ASSERT_TRUE(generateDemoMarket(second.string(), DemoOptions{30, 3, kNow}, &error)) << error;
+  ASSERT_TRUE(generateDemoMarket(DataTree(first.string()), DemoOptions{30, 3, kNow}, &error)) << error;
+  ASSERT_TRUE(generateDemoMarket(DataTree(second.string()), DemoOptions{30, 3, kNow}, &error)) << error;
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(first)) {
     if (!entry.is_regular_file()) continue;
@@ -374,13 +373,13 @@ TEST(DemoMarketFilesTest, SameSeedGivesTheSameFilesAndAnExistingMarketIsKept) {
   EXPECT_GT(files, 30u * 4);
 
   // A directory that already holds a market is served as it is.
-  const auto before = readWholeFile((first / "codelist.dat").string());
-  ASSERT_TRUE(generateDemoMarket(first.string(), DemoOptions{30, 4, kNow}, &error));
-  EXPECT_EQ(readWholeFile((first / "codelist.dat").string()), before);
+  const auto before = readWholeFile(DataTree(first.string()).codeListPath());
+  ASSERT_TRUE(generateDemoMarket(DataTree(first.string()), DemoOptions{30, 4, kNow}, &error));
+  EXPECT_EQ(readWholeFile(DataTree(first.string()).codeListPath()), before);
   // Another seed is another market.
   fs::remove_all(second);
-  ASSERT_TRUE(generateDemoMarket(second.string(), DemoOptions{30, 4, kNow}, &error));
-  EXPECT_NE(readWholeFile((second / "codelist.dat").string()), before);
+  ASSERT_TRUE(generateDemoMarket(DataTree(second.string()), DemoOptions{30, 4, kNow}, &error));
+  EXPECT_NE(readWholeFile(DataTree(second.string()).codeListPath()), before);
 
   fs::remove_all(first);
   fs::remove_all(second);
@@ -388,7 +387,7 @@ TEST(DemoMarketFilesTest, SameSeedGivesTheSameFilesAndAnExistingMarketIsKept) {
 
 TEST(DemoMarketFilesTest, UnwritableDirectoryFailsWithAReason) {
   std::string error;
-  EXPECT_FALSE(generateDemoMarket("/proc/ostrel-demo", DemoOptions{10, 1, kNow}, &error));
+  EXPECT_FALSE(generateDemoMarket(DataTree("/proc/ostrel-demo"), DemoOptions{10, 1, kNow}, &error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -40,7 +40,7 @@ const fs::path& marketDir() {
 class ClockedServer {
  public:
   explicit ClockedServer(std::int64_t now) : now_(now) {
-    installDataHandlers(loopback_.server(), marketDir().string(), [this] { return now_.load(); });
+    installDataHandlers(loopback_.server(), DataTree(marketDir().string()), [this] { return now_.load(); });
     service_ = std::make_unique<QuoteService>(testing::LoopbackServer::host(), loopback_.port(), 1);
   }
   void setClock(std::int64_t now) { now_.store(now); }
@@ -73,25 +73,25 @@ class SessionClockTest : public ::testing::Test {
   static void SetUpTestSuite() {
     fs::remove_all(marketDir());
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(marketDir().string(), DemoOptions{20, 7, at(16, 0)}, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(marketDir().string()), DemoOptions{20, 7, at(16, 0)}, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(marketDir()); }
 
   // The first stock of the quote table and its stored day of ticks.
   static StockId firstStock() {
-    const auto table = readQuoteTableFile((marketDir() / "reportprice.dat").string());
+    const auto table = readQuoteTableFile(DataTree(marketDir().string()).quoteTablePath());
     for (const QuoteTableRow& row : table->rows)
       if (!isIndex(row.id)) return row.id;
     return 0;
   }
   static int storedStockCount() {
-    const auto table = readQuoteTableFile((marketDir() / "reportprice.dat").string());
+    const auto table = readQuoteTableFile(DataTree(marketDir().string()).quoteTablePath());
     return static_cast<int>(std::count_if(table->rows.begin(), table->rows.end(),
                                           [](const QuoteTableRow& row) { return !isIndex(row.id); }));
   }
   static TickFile storedTicks(StockId id) {
     TickFile file;
-    EXPECT_EQ(readTickFile(tickFilePath(marketDir().string(), id), file), FileState::Read);
+    EXPECT_EQ(readTickFile(DataTree(marketDir().string()).tickFile(id), file), FileState::Read);
     return file;
   }
 };
@@ -125,7 +125,7 @@ TEST_F(SessionClockTest, TicksAndQuoteTableStopAtTheClock) {
   ASSERT_TRUE(table);
   EXPECT_EQ(*table->u32At(4), static_cast<std::uint32_t>(at(10, 0))) << "the table is as of the clock";
   const auto rows = recordsOf<WireQuoteTableRow>(*table, 8);
-  ASSERT_EQ(rows.size(), readQuoteTableFile((marketDir() / "reportprice.dat").string())->rows.size());
+  ASSERT_EQ(rows.size(), readQuoteTableFile(DataTree(marketDir().string()).quoteTablePath())->rows.size());
   for (const auto& row : rows) EXPECT_LE(row.time, at(10, 0));
   const auto row = std::find_if(rows.begin(), rows.end(), [id](const auto& r) { return r.id == id; });
   ASSERT_NE(row, rows.end());

@@ -38,7 +38,7 @@ class MarketAnswersTest : public ::testing::Test {
     options.stocks = 160;
     options.now = kNow;
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(dir_, options, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -56,7 +56,7 @@ class MarketAnswersTest : public ::testing::Test {
     return registry_.answer(request);
   }
 
-  void SetUp() override { installMarketEndpoints(registry_, dir_, fixedClock(kNow), kFormulaDir); }
+  void SetUp() override { installMarketEndpoints(registry_, DataTree(dir_), fixedClock(kNow), kFormulaDir); }
 
   static std::string dir_;
   WebRegistry registry_;
@@ -98,7 +98,7 @@ TEST_F(MarketAnswersTest, EveryListHasItsRecordSizeAndFiftyOfEachDirection) {
 }
 
 TEST_F(MarketAnswersTest, GainersAreTheLargestChangesOfTheQuoteTableAndLosersTheSmallest) {
-  auto table = readQuoteTableFile(dir_ + "/reportprice.dat");
+  auto table = readQuoteTableFile(DataTree(dir_).quoteTablePath());
   ASSERT_TRUE(table);
   std::vector<std::pair<double, StockId>> changes;
   for (const QuoteTableRow& row : table->rows)
@@ -130,7 +130,7 @@ TEST_F(MarketAnswersTest, EveryPoolStockShowsTheFormulasSignalOnItsDate) {
   auto set = loadFormulaSet(kFormulaDir);
   ASSERT_TRUE(set);
   FormulaEngine engine;
-  MarketSnapshots snapshots(dir_, fixedClock(kNow));
+  MarketSnapshots snapshots(DataTree(dir_), fixedClock(kNow));
   const auto market = snapshots.current();
   ASSERT_TRUE(market);
   std::size_t listed = 0;
@@ -228,7 +228,7 @@ TEST_F(MarketAnswersTest, DiagnosisIsTextForAStockAndEmptyForAnUnknownCode) {
 
 TEST_F(MarketAnswersTest, ANewQuoteTableChangesTheAnswer) {
   const std::string before = get("Ostrel/live/live.php?type=3").body;
-  const std::string path = dir_ + "/reportprice.dat";
+  const std::string path = DataTree(dir_).quoteTablePath();
   auto bytes = readWholeFile(path);
   ASSERT_TRUE(bytes);
   const std::vector<std::uint8_t> original = *bytes;

@@ -32,13 +32,13 @@ class NewsPagesTest : public ::testing::Test {
     options.stocks = 60;
     options.now = kNow;
     std::string error;
-    ASSERT_TRUE(generateDemoMarket(dir_, options, &error)) << error;
+    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   void SetUp() override {
     fs::remove_all(newsFolder(dir_));
-    installMarketEndpoints(registry_, dir_, fixedClock(kNow), kFormulaDir);
+    installMarketEndpoints(registry_, DataTree(dir_), fixedClock(kNow), kFormulaDir);
   }
 
   WebReply get(const std::string& path) {

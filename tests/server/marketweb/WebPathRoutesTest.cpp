@@ -30,7 +30,7 @@ TEST(WebPathRoutesTest, EveryPageTheClientAsksForHasAServerRoute) {
   WebSettings settings;
   settings.dataDir = dir.string();
   installWebEndpoints(registry, std::make_shared<WebContext>(settings, HashCost::Minimum));
-  installMarketEndpoints(registry, dir.string(), fixedClock(0), OSTREL_SOURCE_DIR "/data/formulas");
+  installMarketEndpoints(registry, DataTree(dir.string()), fixedClock(0), OSTREL_SOURCE_DIR "/data/formulas");
   addUpdateEndpoint(registry, release);
 
   for (const WebPath& row : webPaths()) EXPECT_TRUE(registry.routes(row.path)) << "no route for \"" << row.path << "\"";
