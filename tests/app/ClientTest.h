@@ -4,16 +4,16 @@
 // leaves. Everything the client made is torn down in its own order after each test.
 #include <QTest>
 
-#include "DemoServer.h"
 #include "app/ContentPanel.h"
 #include "app/MainFrame.h"
 #include "app/StartupDialog.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
-#include "market/UserStockList.h"
 #include "market/DataPaths.h"
+#include "market/UserStockList.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
+#include "support/DemoServerTest.h"
 #include "support/QtTestApp.h"
 #include "views/common/ChartSettings.h"
 
