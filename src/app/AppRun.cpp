@@ -75,7 +75,7 @@ class SilentProgress : public SyncProgress {
 bool openLocalSession(OfflineSource& offline) {
   setDataSourceOverride(&offline);
   MarketDataStore* store = MarketDataStore::instance();
-  store->setFormulaSet(std::make_unique<LocalFormulaSet>());
+  store->setFormulaSet(std::make_unique<LocalFormulaSet>(store->tree().formulaPath()));
   SilentProgress progress;
   if (runLocalLoad(*store, progress)) return true;
   MarketDataStore::destroy();

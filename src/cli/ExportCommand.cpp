@@ -5,7 +5,7 @@
 
 #include "cli/Commands.h"
 #include "market/BarSeries.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/import/CsvExport.h"
 #include "market/import/StockCodeForm.h"
 
@@ -28,9 +28,9 @@ int runExport(const ExportOptions& options) {
                  options.stock.c_str());
     return 2;
   }
-  setDataRoot(options.dataDir);
+  const DataTree tree = options.dataDir.empty() ? clientDataTree() : DataTree(options.dataDir);
   const SeriesKind kind = options.period == kFiveMinutePeriod ? SeriesKind::Min5 : SeriesKind::Day;
-  const std::string path = kind == SeriesKind::Day ? dayFile(*id) : min5File(*id);
+  const std::string path = kind == SeriesKind::Day ? tree.dayFile(*id) : tree.min5File(*id);
   BarSeries series(kind, *id);
   if (!series.load(path, *id)) {
     std::fprintf(stderr, "export: no bars at %s\n", path.c_str());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "market/DataPaths.h"
+#include "market/ClientDataTree.h"
 #include "market/import/ImportLayout.h"
 #include "market/import/MarketImport.h"
 
@@ -25,7 +25,7 @@ struct ImportCommandOptions {
 
 int runImport(const ImportCommandOptions& command) {
   ImportOptions options;
-  options.dataDir = command.dataDir.empty() ? defaultDataRoot() : command.dataDir;
+  options.dataDir = command.dataDir.empty() ? clientDataTree().root() : command.dataDir;
   if (!command.market.empty()) options.bareMarket = command.market == "sh" ? Market::SH : Market::SZ;
   if (!command.volumeUnit.empty()) options.volumeScale = command.volumeUnit == "shares" ? kSharesScale : kLotsScale;
   if (!command.amountUnit.empty()) options.amountScale = command.amountUnit == "yuan" ? kYuanScale : kThousandScale;

@@ -7,8 +7,9 @@
 
 namespace ostrel {
 
-LocalFormulaSet::LocalFormulaSet(std::string defaultSetFolder)
-    : defaultSetFolder_(defaultSetFolder.empty() ? builtinDataDirectory() + kBuiltinFormulaFolder
+LocalFormulaSet::LocalFormulaSet(std::string formulaPath, std::string defaultSetFolder)
+    : stored_(std::move(formulaPath)),
+      defaultSetFolder_(defaultSetFolder.empty() ? builtinDataDirectory() + kBuiltinFormulaFolder
                                                  : std::move(defaultSetFolder)) {}
 
 bool LocalFormulaSet::load() {

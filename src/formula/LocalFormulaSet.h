@@ -10,8 +10,9 @@ namespace ostrel {
 
 class LocalFormulaSet : public MarketWideSet {
  public:
-  // defaultSetFolder: a folder of the readable set (default: the built-in data's "formulas").
-  explicit LocalFormulaSet(std::string defaultSetFolder = {});
+  // formulaPath: the folder's formula.dat; defaultSetFolder: a folder of the readable set
+  // (default: the built-in data's "formulas").
+  explicit LocalFormulaSet(std::string formulaPath, std::string defaultSetFolder = {});
   bool load() override;
   // Nothing is downloaded without a server.
   bool update(DataSource&) override { return false; }

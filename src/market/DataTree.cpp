@@ -55,6 +55,11 @@ std::string DataTree::tickFile(StockId id) const { return decimalFile(tickDir(),
 std::string DataTree::f10File(StockId id) const { return decimalFile(f10Dir(), id, ".f10"); }
 std::string DataTree::diagFile(StockId id) const { return decimalFile(diagDir(), id, ".dia"); }
 
+std::string DataTree::relative(const std::string& path) const {
+  const std::string prefix = root_ == "/" ? root_ : root_ + "/";
+  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
 bool DataTree::ensureDirectories() const {
   // The root may sit several new folders deep (under $XDG_DATA_HOME); its parents are made too.
   if (!makeDirectories(root_, kDirectoryMode)) return false;

@@ -41,6 +41,10 @@ class DataTree {
   std::string f10File(StockId id) const;   // f10/<decimal id>.f10
   std::string diagFile(StockId id) const;  // Diag/<decimal id>.dia
 
+  // A path of this tree relative to its root ("day/sh600000.day"), for writers that stage
+  // files by their place in the folder.
+  std::string relative(const std::string& path) const;
+
   // Creates the root (with missing parents), then day, f10, fenbi, min5 and Xdr, where
   // missing; Diag is left to its first writer. False when a folder could not be made.
   bool ensureDirectories() const;

@@ -59,7 +59,7 @@ bool MarketDataStore::loadAndUpdateCodeList() {
   return source_ && codeList_.loadAndUpdate(tree_.codeListPath(), *source_);
 }
 
-bool MarketDataStore::loadCodeList() { return codeList_.load(codeListPath()) && codeList_.count() > 0; }
+bool MarketDataStore::loadCodeList() { return codeList_.load(tree_.codeListPath()) && codeList_.count() > 0; }
 
 bool MarketDataStore::loadFormulas() { return formulas_ && formulas_->load(); }
 

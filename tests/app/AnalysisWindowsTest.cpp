@@ -3,7 +3,6 @@
 // pool windows, the latter two also against a small fixture service that records what was
 // asked and answers with chosen bodies.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 
 #include "app/AnalysisWindows.h"
@@ -26,19 +24,17 @@
 #include "market/MarketTime.h"
 #include "net/HttpClient.h"
 #include "server/analysis/MarketSnapshot.h"
-#include "server/demo/DemoMarket.h"
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/marketweb/MarketEndpoints.h"
-#include "server/web/WebServer.h"
+#include "support/DemoMarketFolder.h"
+#include "support/LoopbackWeb.h"
 #include "support/QtTestApp.h"
 #include "support/Utf16Document.h"
 
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::int64_t kNow = marketMidnight(2026, 12, 11) + 16 * 3600;
+const std::int64_t kNow = testing::afterDemoClose();
 constexpr int kReplyMs = 30000;
 constexpr int kZjmmId = 1001;
 constexpr int kDxjlId = 1007;
@@ -47,19 +43,6 @@ struct RecordingSink : FrameSink {
   void notifyFrame(int code, std::uint32_t value) override { told.emplace_back(code, value); }
   std::vector<std::pair<int, std::uint32_t>> told;
 };
-
-std::unique_ptr<WebServer> serve(WebRegistry registry, std::string& base) {
-  auto server = std::make_unique<WebServer>(std::move(registry));
-  WebServerOptions options;
-  options.port = 0;
-  std::string error;
-  if (!server->start(options, &error)) {
-    ADD_FAILURE() << error;
-    return nullptr;
-  }
-  base = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
-  return server;
-}
 
 std::string fetch(const std::string& url) {
   HttpClient client;
@@ -85,22 +68,19 @@ QPoint headerPoint(QTreeWidget* list, int column) {
 class AnalysisWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = (fs::temp_directory_path() / ("ostrel-analysis-windows-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    DemoOptions options;
-    options.stocks = 130;
-    options.now = kNow;
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
+    market_ = std::make_unique<testing::DemoMarketFolder>("analysis-windows", DemoOptions{130, 1, kNow});
+    ASSERT_TRUE(market_->generated());
+    dir_ = market_->dir();
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { market_.reset(); }
 
   void SetUp() override {
     ensureTestApp();
     WebRegistry registry;
     installMarketEndpoints(registry, DataTree(dir_), fixedClock(kNow), OSTREL_SOURCE_DIR "/data/formulas");
-    server_ = serve(std::move(registry), base_);
+    server_ = testing::LoopbackWeb::serve(std::move(registry));
     ASSERT_TRUE(server_);
+    base_ = server_->base();
     frame_ = std::make_unique<QWidget>();
     frame_->resize(1000, 700);
     ASSERT_TRUE(formulas_.reload(testing::utf16Document(
@@ -133,13 +113,15 @@ class AnalysisWindowsTest : public ::testing::Test {
     return out;
   }
 
+  static std::unique_ptr<testing::DemoMarketFolder> market_;
   static std::string dir_;
-  std::unique_ptr<WebServer> server_;
+  std::unique_ptr<testing::LoopbackWeb> server_;
   std::string base_;
   std::unique_ptr<QWidget> frame_;  // after the application exists
   RecordingSink sink_;
   FormulaLibrary formulas_;
 };
+std::unique_ptr<testing::DemoMarketFolder> AnalysisWindowsTest::market_;
 std::string AnalysisWindowsTest::dir_;
 
 TEST_F(AnalysisWindowsTest, GainersAreTheLargestChangesAndTheMarketButtonsSortsAndDoubleClickAct) {
@@ -206,7 +188,11 @@ TEST_F(AnalysisWindowsTest, GainersAreTheLargestChangesAndTheMarketButtonsSortsA
 
 TEST_F(AnalysisWindowsTest, AFailedRankingFetchLeavesTheListEmpty) {
   std::string deadBase;
-  { auto dead = serve(WebRegistry{}, deadBase); }  // a port nobody listens on any more
+  {
+    auto dead = testing::LoopbackWeb::serve({});
+    ASSERT_TRUE(dead);
+    deadBase = dead->base();
+  }  // a port nobody listens on any more
   auto* window = static_cast<RankingWindow*>(openRankingWindow(frame_.get(), 4051, context(deadBase)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->replied(); }, kReplyMs));
   EXPECT_EQ(window->list()->topLevelItemCount(), 0);
@@ -258,8 +244,9 @@ class FixtureServiceTest : public AnalysisWindowsTest {
       // Line 2 has three fields; line 3 has an empty code.
       return WebReply::text("6291456\t600000\t浦发银行\t2026-12-10\n1\t2\t3\n6291457\t\t空代码\t2026-12-09\n");
     });
-    fixture_ = serve(std::move(registry), fixtureBase_);
+    fixture_ = testing::LoopbackWeb::serve(std::move(registry));
     ASSERT_TRUE(fixture_);
+    fixtureBase_ = fixture_->base();
   }
   std::vector<std::string> asked() {
     std::lock_guard lock(mutex_);
@@ -269,7 +256,7 @@ class FixtureServiceTest : public AnalysisWindowsTest {
   std::mutex mutex_;
   std::vector<std::string> asked_;
   std::string fixtureBase_;
-  std::unique_ptr<WebServer> fixture_;  // stopped before what its handlers record into
+  std::unique_ptr<testing::LoopbackWeb> fixture_;  // stopped before what its handlers record into
 };
 
 TEST_F(FixtureServiceTest, OneByteAndEmptyOrFailedDiagnosisReplies) {

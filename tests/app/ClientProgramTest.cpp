@@ -5,10 +5,7 @@
 // F10 for the company page, then 系统 → 退出系统. The pages leave their data of 600000 in
 // the client's data directory, the program ends normally, and pictures of each step go to
 // OSTREL_SCREENSHOT_DIR when it is set.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,34 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ChildProcess;
+using testing::acceptsConnections;
+using testing::freeLoopbackPort;
 using testing::runCommand;
 
 constexpr const char* kFrameTitle = "经典版";
 constexpr int kFrameMinWidth = 800;  // the login window is far narrower
 constexpr std::uint32_t kStock600000 = 0x600000;
-
-std::uint16_t freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
 
 template <typename Done>
 bool within(std::chrono::seconds limit, Done done) {
@@ -119,13 +95,13 @@ class ClientProgramTest : public ::testing::Test {
 };
 
 TEST_F(ClientProgramTest, LogInOpenAStockSwitchItsPagesAndQuit) {
-  const std::uint16_t quotePort = freePort(), webPort = freePort();
+  const std::uint16_t quotePort = freeLoopbackPort(), webPort = freeLoopbackPort();
   const std::string web = "http://127.0.0.1:" + std::to_string(webPort) + "/";
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{OSTREL_SERVER_PATH, "--data-dir", (dir_ / "server").string(), "--demo", "--stocks", "60",
                                "--quote-port", std::to_string(quotePort), "--web-port", std::to_string(webPort)},
       std::vector<std::string>{}, (dir_ / "server.log").string());
-  ASSERT_TRUE(within(120s, [&] { return accepts(quotePort) && accepts(webPort); })) << server_->output();
+  ASSERT_TRUE(within(120s, [&] { return acceptsConnections(quotePort) && acceptsConnections(webPort); })) << server_->output();
 
   const std::string ini = (dir_ / "run.ini").string();
   { std::ofstream(dir_ / "demo.password") << "demo\n"; }

@@ -4,7 +4,6 @@
 // leaves. Everything the client made is torn down in its own order after each test.
 #include <QTest>
 
-#include "DemoServer.h"
 #include "app/ContentPanel.h"
 #include "app/MainFrame.h"
 #include "app/StartupDialog.h"
@@ -14,6 +13,7 @@
 #include "market/ClientDataTree.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
+#include "support/DemoServerTest.h"
 #include "support/QtTestApp.h"
 #include "views/common/ChartSettings.h"
 

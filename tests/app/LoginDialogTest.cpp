@@ -20,8 +20,7 @@
 #include "app/ProxyDialog.h"
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
-#include "server/web/WebEndpoints.h"
-#include "server/web/WebServer.h"
+#include "support/LoopbackWeb.h"
 
 namespace ostrel {
 namespace {
@@ -47,21 +46,15 @@ class LoginDialogTest : public ClientTest {
     settings.clock = fixedClock(now_);
     settings.latestVersion = latestVersion;
     settings.quoteServerAddress = "127.0.0.1";
-    auto context = std::make_shared<WebContext>(settings, HashCost::Minimum);
-    ASSERT_TRUE(context->accounts.setPassword("demo", "demo"));
-    WebRegistry registry;
-    installWebEndpoints(registry, context);
-    web_ = std::make_unique<WebServer>(registry);
-    WebServerOptions options;
-    options.port = 0;
-    ASSERT_TRUE(web_->start(options));
+    web_ = testing::LoopbackWeb::serveWebSide(settings);
+    ASSERT_TRUE(web_);
   }
 
   LoginServices services() {
     LoginServices s;
     s.runIniPath = (root_ / "run.ini").string();
     s.keyFilePath = (root_ / "secret.key").string();
-    s.webBase = "http://127.0.0.1:" + std::to_string(web_->port()) + "/";
+    s.webBase = web_->base();
     s.chatUrl = "https://chat.example/";
     s.http = &http_;
     s.probe = [this](const std::string& address) {
@@ -92,7 +85,7 @@ class LoginDialogTest : public ClientTest {
   }
 
   HttpClient http_{true};
-  std::unique_ptr<WebServer> web_;
+  std::unique_ptr<testing::LoopbackWeb> web_;
   std::map<std::string, int> latency_;
   std::vector<std::string> probed_;
   QStringList told_, opened_;

@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdio>
 
-#include "DemoServer.h"
-#include "support/QtTestApp.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/StoredFormulaSet.h"
@@ -17,12 +15,14 @@
 #include "market/SkinDirectory.h"
 #include "qt/ImageCache.h"
 #include "qt/QtCanvas.h"
+#include "support/DemoServerTest.h"
+#include "support/QtTestApp.h"
+#include "support/RunCommand.h"
 #include "views/common/BarGeometry.h"
 #include "views/common/ChartPalette.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/KLineView.h"
 #include "views/kline/StoreKLineProvider.h"
-#include "support/RunCommand.h"
 
 namespace ostrel {
 namespace {

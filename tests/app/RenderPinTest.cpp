@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DemoServer.h"
+#include "support/DemoServerTest.h"
 #include "support/QtTestApp.h"
 #include "support/RunCommand.h"
 

@@ -6,15 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "DemoServer.h"
 #include "app/LoginDialog.h"
 #include "market/ClientDataTree.h"
 #include "market/MarketDataStore.h"
 #include "net/QuoteService.h"
 #include "platform/SessionValues.h"
-#include "server/web/WebEndpoints.h"
-#include "server/web/WebServer.h"
 #include "support/DelayingProxy.h"
+#include "support/DemoServerTest.h"
+#include "support/LoopbackWeb.h"
 #include "support/QtTestApp.h"
 #include "support/UiLiveness.h"
 
@@ -41,14 +40,8 @@ class SlowLoginTest : public DemoServerTest {
     settings.clock = fixedClock(now_);
     settings.latestVersion = kProgramVersion;
     settings.quoteServerAddress = "127.0.0.1";
-    auto context = std::make_shared<WebContext>(settings, HashCost::Minimum);
-    ASSERT_TRUE(context->accounts.setPassword("demo", "demo"));
-    WebRegistry registry;
-    installWebEndpoints(registry, context);
-    web_ = std::make_unique<WebServer>(registry);
-    WebServerOptions options;
-    options.port = 0;
-    ASSERT_TRUE(web_->start(options));
+    web_ = testing::LoopbackWeb::serveWebSide(settings);
+    ASSERT_TRUE(web_);
     slowWeb_ = std::make_unique<testing::DelayingProxy>(web_->port(), kReplyDelay);
     slowQuotes_ = std::make_unique<testing::DelayingProxy>(server_->port(), kReplyDelay);
     ASSERT_TRUE(slowWeb_->start());
@@ -66,7 +59,7 @@ class SlowLoginTest : public DemoServerTest {
 
   HttpClient http_{true};
   std::unique_ptr<StartupThread> startup_;
-  std::unique_ptr<WebServer> web_;
+  std::unique_ptr<testing::LoopbackWeb> web_;
   std::unique_ptr<testing::DelayingProxy> slowWeb_, slowQuotes_;
 };
 

@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "support/RunCommand.h"
-#include "DemoServer.h"
 #include "market/DataTree.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
+#include "support/DemoServerTest.h"
+#include "support/RunCommand.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/KLineView.h"
 #include "views/kline/StoreKLineProvider.h"

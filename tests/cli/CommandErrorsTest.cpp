@@ -9,12 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "market/CodeList.h"
-#include "server/demo/DemoMarket.h"
+#include "support/DemoMarketFolder.h"
 #include "support/RunCommand.h"
 
 namespace ostrel {
@@ -46,20 +47,19 @@ class RefusingPort {
 class CommandErrorsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("ostrel-cli-errors-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    market_ = std::make_unique<testing::DemoMarketFolder>("cli-errors", DemoOptions{30, 3, 0});
+    ASSERT_TRUE(market_->generated());
+    root_ = market_->root();
     fs::create_directories(root_ / "empty");
     fs::create_directories(root_ / "config");
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree((root_ / "market").string()), DemoOptions{30, 3, 0}, &error)) << error;
     CodeList codes;
-    ASSERT_TRUE(codes.load((root_ / "market" / "codelist.dat").string()));
+    ASSERT_TRUE(codes.load(market_->dir() + "/codelist.dat"));
     stock_ = codeText(codes.idAt(0));
     std::ofstream(root_ / "password") << "secret\n";
     std::ofstream(root_ / "a-file") << "not a folder\n";
     std::ofstream(root_ / "notes.txt") << "not a data file\n";
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static void TearDownTestSuite() { market_.reset(); }
 
   // ostrel-cli as a service or a cron job runs it: no login session, no display.
   static testing::CommandRun cli(const std::string& arguments) {
@@ -68,6 +68,7 @@ class CommandErrorsTest : public ::testing::Test {
   }
   static std::string path(const char* relative) { return (root_ / relative).string(); }
 
+  static inline std::unique_ptr<testing::DemoMarketFolder> market_;
   static inline fs::path root_;
   static inline std::string stock_;
 };
@@ -81,7 +82,7 @@ struct ErrorCase {
 TEST_F(CommandErrorsTest, ExitCodesAndMessagesNameWhatFailedAndWhy) {
   const RefusingPort dead;
   const std::string deadWeb = "http://127.0.0.1:" + dead.port() + "/";
-  const std::string empty = path("empty"), market = path("market"), password = path("password");
+  const std::string empty = path("empty"), market = market_->dir(), password = path("password");
   const std::string noSuchFile = "No such file or directory";
   const ErrorCase cases[] = {
       // The command line itself is wrong: 2.
@@ -134,7 +135,7 @@ TEST_F(CommandErrorsTest, ExitCodesAndMessagesNameWhatFailedAndWhy) {
 }
 
 TEST_F(CommandErrorsTest, RenderWithoutASessionPrintsOnlyItsOwnLines) {
-  const auto run = cli("render --data-dir " + path("market") + " --stock " + stock_ + " --out " + path("kline.png"));
+  const auto run = cli("render --data-dir " + market_->dir() + " --stock " + stock_ + " --out " + path("kline.png"));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(fs::exists(path("kline.png")));
   std::istringstream lines(run.output);

@@ -19,6 +19,7 @@
 #include "market/BarSeries.h"
 #include "market/CodeList.h"
 #include "market/DataFile.h"
+#include "market/DataTree.h"
 #include "market/MarketTime.h"
 #include "market/QuoteTable.h"
 #include "server/demo/DemoMarket.h"
@@ -86,7 +87,7 @@ class ImportCommandTest : public ::testing::Test {
   std::string demo() {
     const std::string dir = (root_ / "demo").string();
     std::string error;
-    EXPECT_TRUE(generateDemoMarket(dir, DemoOptions{12, 7, now_}, &error)) << error;
+    EXPECT_TRUE(generateDemoMarket(DataTree(dir), DemoOptions{12, 7, now_}, &error)) << error;
     return dir;
   }
   std::vector<StockId> stocksOf(const std::string& dir) {
@@ -262,8 +263,15 @@ TEST_F(ImportCommandTest, AKilledImportLeavesEveryFileOldOrNew) {
   ASSERT_EQ(runCli("import --data-dir " + copy + " " + file.string()).exitCode, 2);
   const testing::MarketFiles fresh = folderFiles(copy);
 
+  const std::string pristine = (root_ / "pristine").string();
+  fs::copy(folder, pristine, fs::copy_options::recursive);
+
   std::mt19937 random(7);
   for (int round = 0; round < 6; ++round) {
+    // Each round starts from the old folder: an import that finished before its kill
+    // would otherwise be the base of the next, whose files are then neither old nor new.
+    fs::remove_all(folder);
+    fs::copy(pristine, folder, fs::copy_options::recursive);
     const pid_t child = fork();
     if (child == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
@@ -308,7 +316,7 @@ TEST_F(ImportCommandTest, ARunningServerServesImportedBars) {
             0);
 
   server_ = std::make_unique<QuoteServer>();
-  installDataHandlers(*server_, served, fixedClock(now));
+  installDataHandlers(*server_, DataTree(served), fixedClock(now));
   installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
   ASSERT_TRUE(server_->start(0));
   const std::string sync = "sync --data-dir " + client + " --host 127.0.0.1 --port " + std::to_string(server_->port()) +

@@ -3,30 +3,25 @@
 // changes of the served quote table, and every stock of the 抄底王 pool shows the CDW
 // signal when ostrel-cli formula runs CDW on it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 
 #include "formula/FormulaCipher.h"
 #include "formula/FormulaSetSource.h"
 #include "market/DataFile.h"
-#include "market/MarketTime.h"
 #include "net/HttpClient.h"
 #include "server/analysis/MarketSnapshot.h"
-#include "server/demo/DemoMarket.h"
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/marketweb/MarketEndpoints.h"
-#include "server/web/WebServer.h"
+#include "support/DemoMarketFolder.h"
+#include "support/LoopbackWeb.h"
 #include "support/RunCommand.h"
 
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::int64_t kNow = marketMidnight(2026, 12, 11) + 16 * 3600;
+const std::int64_t kNow = testing::afterDemoClose();
 const std::string kFormulaDir = OSTREL_SOURCE_DIR "/data/formulas";
 
 using Table = std::vector<std::vector<std::string>>;
@@ -46,14 +41,11 @@ Table parseCsv(const std::string& text, char separator = ',') {
 class MarketWebLoopback : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = (fs::temp_directory_path() / ("ostrel-market-web-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    DemoOptions options;
-    options.stocks = 160;
-    options.now = kNow;
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
+    market_ = std::make_unique<testing::DemoMarketFolder>("market-web", DemoOptions{160, 1, kNow});
+    ASSERT_TRUE(market_->generated());
+    dir_ = market_->dir();
     // The stored formula set, as a synchronised client holds it.
+    std::string error;
     auto set = loadFormulaSet(kFormulaDir, &error);
     ASSERT_TRUE(set) << error;
     std::vector<std::uint8_t> file(8, 0);
@@ -62,27 +54,26 @@ class MarketWebLoopback : public ::testing::Test {
     file.insert(file.end(), document.begin(), document.end());
     ASSERT_TRUE(writeWholeFile(dir_ + "/formula.dat", file.data(), file.size()));
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { market_.reset(); }
 
   void SetUp() override {
     WebRegistry registry;
     installMarketEndpoints(registry, DataTree(dir_), fixedClock(kNow), kFormulaDir);
-    server_ = std::make_unique<WebServer>(std::move(registry));
-    WebServerOptions options;
-    options.port = 0;
-    std::string error;
-    ASSERT_TRUE(server_->start(options, &error)) << error;
-    base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    server_ = testing::LoopbackWeb::serve(std::move(registry));
+    ASSERT_TRUE(server_);
+    base_ = server_->base();
   }
 
   testing::CommandRun cli(const std::string& arguments) {
     return testing::runCommand(std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>/dev/null");
   }
 
+  static std::unique_ptr<testing::DemoMarketFolder> market_;
   static std::string dir_;
-  std::unique_ptr<WebServer> server_;
+  std::unique_ptr<testing::LoopbackWeb> server_;
   std::string base_;
 };
+std::unique_ptr<testing::DemoMarketFolder> MarketWebLoopback::market_;
 std::string MarketWebLoopback::dir_;
 
 TEST_F(MarketWebLoopback, GainersAreTheFiftyLargestChangesOfTheServedQuoteTable) {

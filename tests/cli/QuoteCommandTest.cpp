@@ -11,10 +11,7 @@
 #include "market/QuoteTable.h"
 #include "platform/LittleEndian.h"
 #include "platform/TextCodec.h"
-#include "server/quote/QuoteServer.h"
-#include "server/demo/DemoMarket.h"
-#include "server/formulas/FormulaHandler.h"
-#include "server/handlers/DataHandlers.h"
+#include "support/DemoServerTest.h"
 #include "support/RunCommand.h"
 
 namespace ostrel {
@@ -38,30 +35,11 @@ std::vector<std::vector<std::string>> csvLines(const std::string& output) {
   return lines;
 }
 
-class QuoteCommandTest : public ::testing::Test {
+// A market generated for the real today, served by the real clock.
+class QuoteCommandTest : public DemoServerTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ostrel-cli-quote-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    serverDir_ = (root_ / "server").string();
-    clientDir_ = (root_ / "client").string();
-    fs::create_directories(serverDir_);
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_), DemoOptions{30, 3, 0}, &error)) << error;
-    server_ = std::make_unique<QuoteServer>();
-    installDataHandlers(*server_, DataTree(serverDir_));
-    installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
-    ASSERT_TRUE(server_->start(0));
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
-  }
+  QuoteCommandTest() : DemoServerTest({.name = "cli-quote", .market = {30, 3, 0}, .clock = systemClock()}) {}
   std::string port() const { return std::to_string(server_->port()); }
-
-  fs::path root_;
-  std::string serverDir_, clientDir_;
-  std::unique_ptr<QuoteServer> server_;
 };
 
 TEST_F(QuoteCommandTest, PrintsTheCategoryRowsAsTheTableShowsThem) {

@@ -10,10 +10,7 @@
 #include "market/CodeList.h"
 #include "market/DataFile.h"
 #include "market/MarketTime.h"
-#include "server/quote/QuoteServer.h"
-#include "server/demo/DemoMarket.h"
-#include "server/formulas/FormulaHandler.h"
-#include "server/handlers/DataHandlers.h"
+#include "support/DemoServerTest.h"
 #include "support/RunCommand.h"
 
 namespace ostrel {
@@ -32,47 +29,16 @@ std::string contents(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<absent>");
 }
 
-class SyncCommandTest : public ::testing::Test {
+// The server keeps the real clock; the client is told the market's today.
+class SyncCommandTest : public DemoServerTest {
  protected:
-  // After the close of the generated day, so the whole session is served.
-  const std::int64_t now_ = marketMidnight(2026, 12, 11) + 16 * 3600;
-
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ostrel-cli-sync-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    serverDir_ = (root_ / "server").string();
-    clientDir_ = (root_ / "client").string();
-    fs::create_directories(serverDir_);
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_), DemoOptions{12, 7, now_}, &error)) << error;
-    CodeList list(nullptr);
-    ASSERT_TRUE(list.load(serverDir_ + "/codelist.dat"));
-    for (int i = 0; i < list.count() && stock_.empty(); ++i) {
-      const StockId id = list.idAt(i);
-      if (!list.isIndex(id) && marketOf(id) == Market::SH) stock_ = "SH" + codeText(id);
-    }
-    ASSERT_FALSE(stock_.empty());
-    startServer();
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
-  }
-  void startServer() {
-    server_ = std::make_unique<QuoteServer>();
-    installDataHandlers(*server_, DataTree(serverDir_));
-    installFormulaService(*server_, OSTREL_SOURCE_DIR "/data/formulas", "");
-    ASSERT_TRUE(server_->start(0));
-  }
+  SyncCommandTest() : DemoServerTest({.name = "cli-sync", .clock = systemClock()}) {}
   std::string syncArguments(const std::string& dir) {
     return "sync --data-dir " + dir + " --host 127.0.0.1 --port " + std::to_string(server_ ? server_->port() : port_) +
-           " --now " + std::to_string(now_) + " --stocks " + stock_;
+           " --now " + std::to_string(now_) + " --stocks SH" + codeText(stock_);
   }
   std::string client(const std::string& name) { return clientDir_ + "/" + name; }
 
-  fs::path root_;
-  std::string serverDir_, clientDir_, stock_;
-  std::unique_ptr<QuoteServer> server_;
   std::uint16_t port_ = 0;
 };
 
@@ -83,9 +49,9 @@ TEST_F(SyncCommandTest, FillsAnEmptyDirectoryThenFetchesOnlyWhatIsNew) {
   EXPECT_NE(first.output.find("[100%] 加载除权数据......"), std::string::npos);
   for (const char* file : {"codelist.dat", "finance.fin", "pwr.dat", "groups.blk", "formula.dat"})
     EXPECT_TRUE(fs::exists(client(file))) << file << "\n" << first.output;
-  const std::string code = stock_.substr(2);
+  const std::string code = codeText(stock_);
   EXPECT_GT(fs::file_size(client("day/sh" + code + ".day")), 100u * sizeof(KBar));
-  EXPECT_GT(fs::file_size(client("min5/" + std::to_string(*parseStockCode(stock_)) + ".mn5")), 0u);
+  EXPECT_GT(fs::file_size(client("min5/" + std::to_string(stock_) + ".mn5")), 0u);
 
   RunResult second = runCli(syncArguments(clientDir_));
   ASSERT_EQ(second.exitCode, 0) << second.output;

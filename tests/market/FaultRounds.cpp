@@ -22,11 +22,8 @@
 #include "SyncRound.h"
 #include "TempDataRoot.h"
 #include "market/CodeList.h"
-#include "market/MarketTime.h"
 #include "platform/SessionValues.h"
-#include "server/quote/QuoteServer.h"
-#include "server/demo/DemoMarket.h"
-#include "server/handlers/DataHandlers.h"
+#include "support/DemoServerTest.h"
 #include "support/FaultProxy.h"
 
 namespace ostrel {
@@ -46,27 +43,24 @@ constexpr int kCrashRounds = 30;
 constexpr std::size_t kBarSize = 32;
 constexpr std::size_t kDroppedBars = 5;
 
-class FaultRoundsTest : public ::testing::Test {
+// The client syncs into a data root of its own, not the fixture's client folder.
+class FaultRoundsTest : public DemoServerTest {
  protected:
-  const std::int64_t now_ = marketMidnight(2026, 12, 11) + 16 * 3600;
+  FaultRoundsTest()
+      : DemoServerTest({.name = "faults-server", .market = {40, 3, testing::afterDemoClose()}, .formulas = false}) {}
 
   void SetUp() override {
-    serverDir_ = client_.path().string() + "-server";
-    fs::remove_all(serverDir_);
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(serverDir_.string()), DemoOptions{40, 3, now_}, &error)) << error;
-    installDataHandlers(server_, DataTree(serverDir_.string()), fixedClock(now_));
-    ASSERT_TRUE(server_.start(0));
+    DemoServerTest::SetUp();
+    if (HasFatalFailure()) return;
     setServiceNow(now_);
     CodeList list(nullptr);
-    ASSERT_TRUE(list.load(DataTree(serverDir_.string()).codeListPath()));
+    ASSERT_TRUE(list.load(serverDir_ + "/codelist.dat"));
     for (int i = 0; i < list.count() && static_cast<int>(stocks_.size()) < kStocks; ++i) {
       if (!list.isIndex(list.idAt(i)) || stocks_.empty()) stocks_.push_back(list.idAt(i));
     }
   }
   void TearDown() override {
-    server_.stop();
-    fs::remove_all(serverDir_);
+    DemoServerTest::TearDown();
     setServiceNow(0);
   }
 
@@ -93,7 +87,7 @@ class FaultRoundsTest : public ::testing::Test {
   bool runChild(std::optional<std::chrono::microseconds> killAfter) {
     std::ostringstream ids;
     for (StockId id : stocks_) ids << std::hex << id << ",";
-    const std::string root = client_.path().string(), port = std::to_string(server_.port()),
+    const std::string root = client_.path().string(), port = std::to_string(server_->port()),
                       now = std::to_string(now_), stocks = ids.str();
     const char* argv[] = {SYNC_CHILD_PATH, root.c_str(), port.c_str(), now.c_str(), stocks.c_str(), nullptr};
     pid_t pid = 0;
@@ -115,21 +109,19 @@ class FaultRoundsTest : public ::testing::Test {
 
   testing::TempDataRoot client_{"faults"};
   MarketFiles fresh_;
-  fs::path serverDir_;
-  QuoteServer server_;
   std::vector<StockId> stocks_;
 };
 
 TEST_F(FaultRoundsTest, FaultyRepliesNeverLeaveAFileNeitherOldNorNew) {
   const fs::path root = client_.path();
-  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_->port(), stocks_));
   fresh_ = testing::readMarketFiles(root);
   ASSERT_FALSE(fresh_.empty());
 
   const MarketFiles old = olderThan(fresh_);
 
   const std::uint32_t seed = std::getenv("OSTREL_FAULT_SEED") ? std::atoi(std::getenv("OSTREL_FAULT_SEED")) : 20;
-  FaultProxy proxy(server_.port(), {seed});
+  FaultProxy proxy(server_->port(), {seed});
   ASSERT_TRUE(proxy.start());
   int staleRounds = 0;  // rounds after which some file still lacks its new content
   for (int round = 0; round < kRounds; ++round) {
@@ -147,7 +139,7 @@ TEST_F(FaultRoundsTest, FaultyRepliesNeverLeaveAFileNeitherOldNorNew) {
   for (int fault = FaultProxy::kClose; fault < FaultProxy::kFaultCount; ++fault) EXPECT_GT(counts[fault], 0u) << fault;
   EXPECT_GT(staleRounds, 0);  // the faults did bite
 
-  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_->port(), stocks_));
   expectFresh(testing::readMarketFiles(root));
 }
 
@@ -165,7 +157,7 @@ MarketFiles withoutTemporaryFiles(MarketFiles files) {
 
 TEST_F(FaultRoundsTest, AClientKilledAtAnyMomentLeavesEveryFileOldOrNew) {
   const fs::path root = client_.path();
-  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_->port(), stocks_));
   fresh_ = testing::readMarketFiles(root);
   const MarketFiles old = olderThan(fresh_);
 
@@ -188,7 +180,7 @@ TEST_F(FaultRoundsTest, AClientKilledAtAnyMomentLeavesEveryFileOldOrNew) {
   }
   EXPECT_GT(killed, kCrashRounds / 2);
 
-  ASSERT_TRUE(testing::syncRound(client_.tree(), server_.port(), stocks_));
+  ASSERT_TRUE(testing::syncRound(client_.tree(), server_->port(), stocks_));
   expectFresh(withoutTemporaryFiles(testing::readMarketFiles(root)));
 }
 

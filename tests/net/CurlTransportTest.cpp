@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "net/ChildProcess.h"
 #include "net/HttpClient.h"
 #include "net/RawHttpServer.h"
+#include "support/ChildProcess.h"
 
 namespace ostrel {
 namespace {
@@ -63,8 +63,8 @@ TEST_F(CurlTransportTest, HttpProxyWithCredentials) {
   const std::string config = (dir_ / "tinyproxy.conf").string();
   std::ofstream(config) << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 8\n"
                         << "BasicAuth " << kProxyUser << " proxypassword\nLogLevel Error\n";
-  ChildProcess proxy(tinyproxy, {"-d", "-c", config}, port);
-  ASSERT_TRUE(proxy.listening());
+  ChildProcess proxy({tinyproxy, "-d", "-c", config}, {}, (dir_ / "tinyproxy.log").string());
+  ASSERT_TRUE(proxy.listensOn(port)) << proxy.output();
   RawHttpServer target(reportVia());
 
   HttpClient client(true);
@@ -93,9 +93,9 @@ TEST_F(CurlTransportTest, Socks5ProxyWithUserAndPassword) {
   const std::string microsocks = findProgram("microsocks");
   if (microsocks.empty()) GTEST_SKIP() << "microsocks is not installed (scripts/setup installs it)";
   const std::uint16_t port = freeLoopbackPort();
-  ChildProcess proxy(microsocks, {"-i", "127.0.0.1", "-p", std::to_string(port), "-u", kProxyUser, "-P", kProxyPassword},
-                     port);
-  ASSERT_TRUE(proxy.listening());
+  ChildProcess proxy({microsocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", kProxyUser, "-P", kProxyPassword},
+                     {}, (dir_ / "microsocks.log").string());
+  ASSERT_TRUE(proxy.listensOn(port)) << proxy.output();
   RawHttpServer target(reportVia());
 
   HttpClient client(true);
@@ -143,9 +143,9 @@ TEST_F(CurlTransportTest, HttpsVerifiesTheCertificate) {
                            " -out " + cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::uint16_t port = freeLoopbackPort();
-  ChildProcess server(openssl, {"s_server", "-quiet", "-www", "-accept", std::to_string(port), "-cert", cert, "-key", key},
-                      port);
-  ASSERT_TRUE(server.listening());
+  ChildProcess server({openssl, "s_server", "-quiet", "-www", "-accept", std::to_string(port), "-cert", cert, "-key", key},
+                      {}, (dir_ / "s_server.log").string());
+  ASSERT_TRUE(server.listensOn(port)) << server.output();
   HttpClient client(true);  // even the process-wide client sends https:// through libcurl
   ByteBuffer body;
   EXPECT_FALSE(client.httpDownload("https://127.0.0.1:" + std::to_string(port) + "/", body));

@@ -1,6 +1,7 @@
 #pragma once
-// A program of the build started in the background, its output going to a file, as a
-// user starts it from a shell; the test stops and reaps it.
+// A program started in the background, its output going to a file, as a user starts it
+// from a shell: one of the build, or a helper such as a proxy or a TLS server that the
+// test waits for until it listens. The test stops and reaps it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -15,9 +18,26 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackPorts.h"
+
 extern char** environ;
 
 namespace ostrel::testing {
+
+// The full path of a program found on PATH, or "" when there is none.
+inline std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
 
 class ChildProcess {
  public:
@@ -71,6 +91,17 @@ class ChildProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return status_;
+  }
+  // Waits up to `limit` for the program to accept connections on the loopback `port`;
+  // false when it ends or the time runs out first.
+  bool listensOn(std::uint16_t port, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!acceptsConnections(port)) {
+      if (!running() || wait(std::chrono::milliseconds(0))) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
   std::string output() const {
     std::ifstream in(outputPath_);

@@ -17,9 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/FileReplace.h"
 #include "server/web/UpdateEndpoint.h"
-#include "server/web/WebContext.h"
-#include "server/web/WebEndpoints.h"
-#include "server/web/WebServer.h"
+#include "support/LoopbackWeb.h"
 
 namespace ostrel {
 namespace {
@@ -74,14 +72,9 @@ class AutoUpdateTest : public ::testing::Test {
       if (request.param("sig") != "1") return WebReply::text(body);
       return signature.empty() ? WebReply::notFound() : WebReply::text(signature);
     });
-    start(std::move(registry));
-  }
-  void start(WebRegistry registry) {
-    server_ = std::make_unique<WebServer>(std::move(registry));
-    WebServerOptions options;
-    options.port = 0;
-    ASSERT_TRUE(server_->start(options));
-    baseUrl_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    server_ = testing::LoopbackWeb::serve(std::move(registry));
+    ASSERT_TRUE(server_);
+    baseUrl_ = server_->base();
   }
 
   UpdateFetch fetch() {
@@ -93,7 +86,7 @@ class AutoUpdateTest : public ::testing::Test {
   fs::path root_, programDir_;
   std::string executable_, baseUrl_;
   ReleaseKeyPair pair_;
-  std::unique_ptr<WebServer> server_;
+  std::unique_ptr<testing::LoopbackWeb> server_;
 };
 
 TEST_F(AutoUpdateTest, OnlyAVerifiedBodyLongerThan10240BytesIsWritten) {
@@ -184,14 +177,12 @@ TEST_F(AutoUpdateTest, LoginDownloadVerifyInstallAndRestart) {
   settings.dataDir = (root_ / "server").string();
   fs::create_directories(settings.dataDir);
   settings.latestVersion = kProgramVersion + 1;
-  auto context = std::make_shared<WebContext>(settings, HashCost::Minimum);
-  ASSERT_TRUE(context->accounts.setPassword("demo", "demo"));
-  WebRegistry registry;
-  installWebEndpoints(registry, context);
   auto offered = loadUpdateRelease(release.string(), &error);
   ASSERT_TRUE(offered) << error;
-  addUpdateEndpoint(registry, offered);
-  start(std::move(registry));
+  server_ = testing::LoopbackWeb::serveWebSide(settings,
+                                               [&](WebRegistry& registry) { addUpdateEndpoint(registry, offered); });
+  ASSERT_TRUE(server_);
+  baseUrl_ = server_->base();
 
   HttpClient client(true);
   const LoginResult login = requestLogin(client, baseUrl_, "demo", "demo");

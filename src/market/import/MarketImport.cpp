@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "market/BarSeries.h"
-#include "market/DataPaths.h"
+#include "market/DataTree.h"
 #include "market/import/CsvReader.h"
 #include "market/import/InputBars.h"
 #include "market/import/MarketWideFiles.h"
@@ -25,7 +25,6 @@ namespace {
 constexpr std::string_view kStandardInput = "-";
 constexpr std::string_view kTradedPricesFlag = "3";  // baostock's adjustflag of unadjusted prices
 constexpr std::string_view kNoTradeStatus = "0";     // baostock's tradestatus of a suspended day
-constexpr const char* kCodeListFile = "codelist.dat";
 
 enum class TextEncoding { Unknown, Utf8, Gbk };
 
@@ -48,8 +47,8 @@ std::string trimmed(std::string_view text) {
 
 // The data folder's file of a stock's bars, relative to the folder.
 std::string barFileOf(SeriesKind kind, StockId id) {
-  const std::string path = kind == SeriesKind::Day ? dayFile(id) : min5File(id);
-  return path.substr(dataRoot().size() + 1);
+  const DataTree tree(".");
+  return tree.relative(kind == SeriesKind::Day ? tree.dayFile(id) : tree.min5File(id));
 }
 
 std::string stockText(StockId id) { return marketLettersText(id) + codeText(id); }
@@ -132,7 +131,7 @@ ImportResult Importer::run(const std::vector<std::string>& files) {
   counts_.stocks = changes_.stocksWithBars.size();
   counts_.names = changes_.names.size();
   counts_.blocks = changes_.blocks.size();
-  const std::string codeListPath = options_.dataDir + "/" + kCodeListFile;
+  const std::string codeListPath = DataTree(options_.dataDir).codeListPath();
   counts_.newStocks = stocksMissingFrom(codeListPath, changes_).size();
   result.counts = counts_;
   if (options_.dryRun) {

@@ -6,6 +6,7 @@
 
 #include "market/BlockManager.h"
 #include "market/CodeList.h"
+#include "market/DataTree.h"
 #include "market/ExRightsManager.h"
 #include "market/MarketTime.h"
 #include "market/QuoteTable.h"
@@ -15,10 +16,12 @@
 namespace ostrel {
 namespace {
 
-constexpr const char* kCodeListFile = "codelist.dat";
-constexpr const char* kQuoteTableFile = "reportprice.dat";
-constexpr const char* kExRightsFile = "pwr.dat";
-constexpr const char* kBlocksFile = "groups.blk";
+// The market-wide files by their place in the folder.
+const DataTree kNames(".");
+const std::string kCodeListFile = kNames.relative(kNames.codeListPath());
+const std::string kQuoteTableFile = kNames.relative(kNames.quoteTablePath());
+const std::string kExRightsFile = kNames.relative(kNames.exRightsPath());
+const std::string kBlocksFile = kNames.relative(kNames.blocksPath());
 constexpr std::size_t kBlockNameBytes = 40;  // NUL-terminated in the record
 constexpr std::int32_t kHeadingStep = 0x1000000;
 constexpr std::int32_t kHeadingMask = static_cast<std::int32_t>(0xFF000000);

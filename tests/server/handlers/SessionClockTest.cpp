@@ -3,7 +3,6 @@
 // daily bar yet), after the close the whole day does.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,10 +17,10 @@
 #include "net/QuoteService.h"
 #include "net/RequestCodes.h"
 #include "platform/SessionValues.h"
-#include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/handlers/SessionQuote.h"
+#include "support/DemoMarketFolder.h"
 #include "support/LoopbackServer.h"
 
 namespace ostrel {
@@ -31,10 +30,9 @@ namespace fs = std::filesystem;
 
 std::int64_t at(int h, int mi) { return marketMidnight(2024, 6, 3) + h * 3600 + mi * 60; }
 
-const fs::path& marketDir() {
-  static const fs::path dir = fs::temp_directory_path() / ("ostrel-session-clock-" + std::to_string(getpid()));
-  return dir;
-}
+// The market the suite generates, for every server over it.
+std::unique_ptr<testing::DemoMarketFolder> suiteMarket;
+fs::path marketDir() { return suiteMarket->dir(); }
 
 // One server over the generated market with a clock the test sets.
 class ClockedServer {
@@ -71,11 +69,10 @@ std::vector<Wire> recordsOf(const ByteBuffer& payload, std::size_t from) {
 class SessionClockTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fs::remove_all(marketDir());
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(marketDir().string()), DemoOptions{20, 7, at(16, 0)}, &error)) << error;
+    suiteMarket = std::make_unique<testing::DemoMarketFolder>("session-clock", DemoOptions{20, 7, at(16, 0)});
+    ASSERT_TRUE(suiteMarket->generated());
   }
-  static void TearDownTestSuite() { fs::remove_all(marketDir()); }
+  static void TearDownTestSuite() { suiteMarket.reset(); }
 
   // The first stock of the quote table and its stored day of ticks.
   static StockId firstStock() {

@@ -2,11 +2,9 @@
 // quote table, the pools against the formula run by itself, the control lines, the
 // diagnosis, and a new answer once the data changes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 #include "formula/FormulaEngine.h"
@@ -16,31 +14,25 @@
 #include "server/analysis/ControlIndex.h"
 #include "server/analysis/Rankings.h"
 #include "server/analysis/TechnicalPools.h"
-#include "server/demo/DemoMarket.h"
 #include "server/handlers/LiveQuoteRows.h"
 #include "server/marketweb/MarketEndpoints.h"
+#include "support/DemoMarketFolder.h"
 
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
-
 // After the close of the generated day: every file is served whole.
-const std::int64_t kNow = marketMidnight(2026, 12, 11) + 16 * 3600;
+const std::int64_t kNow = testing::afterDemoClose();
 const std::string kFormulaDir = OSTREL_SOURCE_DIR "/data/formulas";
 
 class MarketAnswersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = (fs::temp_directory_path() / ("ostrel-market-answers-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    DemoOptions options;
-    options.stocks = 160;
-    options.now = kNow;
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
+    market_ = std::make_unique<testing::DemoMarketFolder>("market-answers", DemoOptions{160, 1, kNow});
+    ASSERT_TRUE(market_->generated());
+    dir_ = market_->dir();
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { market_.reset(); }
 
   WebReply get(const std::string& path) {
     WebRequest request;
@@ -58,9 +50,11 @@ class MarketAnswersTest : public ::testing::Test {
 
   void SetUp() override { installMarketEndpoints(registry_, DataTree(dir_), fixedClock(kNow), kFormulaDir); }
 
+  static std::unique_ptr<testing::DemoMarketFolder> market_;
   static std::string dir_;
   WebRegistry registry_;
 };
+std::unique_ptr<testing::DemoMarketFolder> MarketAnswersTest::market_;
 std::string MarketAnswersTest::dir_;
 
 template <class T>

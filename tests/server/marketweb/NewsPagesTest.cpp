@@ -1,40 +1,34 @@
 // The news ticker, the pop-up messages and the readable pages of the web side over a
 // generated market.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <thread>
 
-#include "market/MarketTime.h"
 #include "net/MessagePop.h"
 #include "net/NewsFeed.h"
-#include "server/demo/DemoMarket.h"
 #include "server/marketweb/MarketEndpoints.h"
 #include "server/web/NewsFiles.h"
+#include "support/DemoMarketFolder.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::int64_t kNow = marketMidnight(2026, 12, 11) + 16 * 3600;
+const std::int64_t kNow = testing::afterDemoClose();
 const std::string kFormulaDir = OSTREL_SOURCE_DIR "/data/formulas";
 
 class NewsPagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = (fs::temp_directory_path() / ("ostrel-news-pages-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    DemoOptions options;
-    options.stocks = 60;
-    options.now = kNow;
-    std::string error;
-    ASSERT_TRUE(generateDemoMarket(DataTree(dir_), options, &error)) << error;
+    market_ = std::make_unique<testing::DemoMarketFolder>("news-pages", DemoOptions{60, 1, kNow});
+    ASSERT_TRUE(market_->generated());
+    dir_ = market_->dir();
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { market_.reset(); }
 
   void SetUp() override {
     fs::remove_all(newsFolder(dir_));
@@ -55,10 +49,12 @@ class NewsPagesTest : public ::testing::Test {
     return registry_.answer(request);
   }
 
+  static std::unique_ptr<testing::DemoMarketFolder> market_;
   static std::string dir_;
   WebRegistry registry_;
 };
 
+std::unique_ptr<testing::DemoMarketFolder> NewsPagesTest::market_;
 std::string NewsPagesTest::dir_;
 
 TEST_F(NewsPagesTest, TheFirstNewsRequestWritesTheMarketsMoversWhoseLinksArePagesOfThisServer) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "market/MarketTime.h"
 #include "platform/TextCodec.h"
@@ -66,6 +69,55 @@ const CanvasCall* valueAt(const RecordingCanvas& canvas, int right, int y) {
   return nullptr;
 }
 
+// Table cases, each checked on its own: a text that was not drawn fails its case, and the
+// other cases still run.
+
+// A value drawn right-aligned at `right` on row `y`, and its colour when one is given.
+struct ValueCase {
+  int right, y;
+  std::string text;
+  std::optional<Color> color = std::nullopt;
+};
+void expectValues(const RecordingCanvas& canvas, const std::vector<ValueCase>& cases) {
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\" right-aligned at " + std::to_string(c.right) + " on row " + std::to_string(c.y));
+    const CanvasCall* call = valueAt(canvas, c.right, c.y);
+    if (!call) {
+      ADD_FAILURE() << "nothing drawn there";
+      continue;
+    }
+    EXPECT_EQ(call->text, c.text);
+    if (c.color) {
+      EXPECT_EQ(call->color, *c.color);
+    }
+  }
+}
+// A text drawn anywhere, and where its box starts and its colour as far as they are given.
+struct TextCase {
+  std::string text;
+  std::optional<int> left = std::nullopt, top = std::nullopt;
+  std::optional<Color> color = std::nullopt;
+};
+void expectTexts(const RecordingCanvas& canvas, const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    const CanvasCall* call = findText(canvas, c.text);
+    if (!call) {
+      ADD_FAILURE() << "not drawn";
+      continue;
+    }
+    if (c.left) {
+      EXPECT_EQ(call->rect.left, *c.left);
+    }
+    if (c.top) {
+      EXPECT_EQ(call->rect.top, *c.top);
+    }
+    if (c.color) {
+      EXPECT_EQ(call->color, *c.color);
+    }
+  }
+}
+
 TickRecord tick(int minute, float price, float cumulative, float bid = 0) {
   return {static_cast<std::int32_t>(marketMidnight(2026, 12, 14) + 9 * 3600 + 30 * 60 + minute * 60), price, cumulative,
           0, bid, 0, 0, 0};
@@ -99,8 +151,8 @@ TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
   EXPECT_EQ(quotePanelHeight(kIndex), 274);
   EXPECT_EQ(quotePanelHeight(kStock), 325);
   ASSERT_TRUE(findText(canvas, "最新指数"));
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 5, kColumn.top + 10)->text, "3030.00");
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 5, kColumn.top + 106)->text, "1.00%");
+  expectValues(canvas, {{kColumn.right - 5, kColumn.top + 10, "3030.00"},
+                        {kColumn.right - 5, kColumn.top + 106, "1.00%"}});
 
   canvas.clear();
   draw(kColumn, SidePanelKind::Ticks, source);
@@ -110,7 +162,7 @@ TEST_F(SidePanelTest, IndexQuotePanelIs274HighAndThePanelBelowStartsAt275) {
     return c.points[0] == Point{kColumn.left, kColumn.top + 275} && c.pen == frame;
   }));
   // The index tick captions sit on the first row below that line.
-  EXPECT_EQ(findText(canvas, "时间")->rect.top, kColumn.top + 275 + 4);
+  expectTexts(canvas, {{.text = "时间", .top = kColumn.top + 275 + 4}});
 }
 
 TEST_F(SidePanelTest, QuoteHeaderShowsNameCodeAndChange) {
@@ -118,9 +170,9 @@ TEST_F(SidePanelTest, QuoteHeaderShowsNameCodeAndChange) {
   source.snapshot().previousClose = 10.0f;
   source.snapshot().last = 10.5f;
   EXPECT_EQ(drawSidePanelQuoteHeader(canvas, source.data.quote, kColumn.left, kColumn.top, kColumn.width(), kWhite), 50);
-  EXPECT_EQ(findText(canvas, "SH.600000")->rect.left, kColumn.left + 2 * 280 / 3);
-  EXPECT_EQ(findText(canvas, "+0.50")->color, chartPalette().rise);
-  EXPECT_EQ(findText(canvas, "+5.00%")->rect.top, kColumn.top - 17);
+  expectTexts(canvas, {{.text = "SH.600000", .left = kColumn.left + 2 * 280 / 3},
+                       {.text = "+0.50", .color = chartPalette().rise},
+                       {.text = "+5.00%", .top = kColumn.top - 17}});
 
   canvas.clear();
   source.snapshot().last = 0;  // no trade yet
@@ -177,15 +229,13 @@ TEST_F(SidePanelTest, StockQuoteWithoutTradesOrFinance) {
   source.snapshot().previousClose = 10;
   draw(kColumn, SidePanelKind::Ticks, source);
   const int half = kColumn.left + 280 / 2 - 1;
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 187)->text, "-");  // 今开
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 235)->text, "-");  // 量比
-  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 203)->text, "0.00");          // 涨跌
-  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 219)->text, "0.00%");         // 涨幅
+  expectValues(canvas, {{kColumn.right - 1, kColumn.top + 187, "-"},  // 今开
+                        {kColumn.right - 1, kColumn.top + 235, "-"},  // 量比
+                        {half, kColumn.top + 203, "0.00"},            // 涨跌
+                        {half, kColumn.top + 219, "0.00%"}});         // 涨幅
   EXPECT_TRUE(findText(canvas, "收益㈠"));
-  for (int y : {270, 289, 308}) {
-    EXPECT_EQ(valueAt(canvas, half, kColumn.top + y)->text, "-");
-    EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + y)->text, "-");
-  }
+  for (int y : {270, 289, 308})
+    expectValues(canvas, {{half, kColumn.top + y, "-"}, {kColumn.right - 1, kColumn.top + y, "-"}});
   // Levels without volume stay blank: only the captions are on their rows.
   for (const CanvasCall& call : texts(canvas)) {
     if (call.rect.top > kColumn.top + 19 && call.rect.top < kColumn.top + 185) {
@@ -206,15 +256,15 @@ TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
   draw(kColumn, SidePanelKind::Ticks, source);
   const int half = kColumn.left + 280 / 2 - 1;
   EXPECT_TRUE(findText(canvas, "收益㈢"));
-  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 308)->text, "0.300");
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 308)->text, "30.000");  // 12 / (0.30 * 4/3)
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 270)->text, "1.23亿");   // 股本
-  EXPECT_EQ(valueAt(canvas, half, kColumn.top + 270)->text, "0.20%");                 // 换手 over the total shares
+  expectValues(canvas, {{half, kColumn.top + 308, "0.300"},
+                        {kColumn.right - 1, kColumn.top + 308, "30.000"},  // 12 / (0.30 * 4/3)
+                        {kColumn.right - 1, kColumn.top + 270, "1.23亿"},  // 股本
+                        {half, kColumn.top + 270, "0.20%"}});              // 换手 over the total shares
 
   canvas.clear();
   f.setFloat(FinanceRecord::kEarningsPerShare, -0.1f);
   draw(kColumn, SidePanelKind::Ticks, source);
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 308)->text, "-");
+  expectValues(canvas, {{kColumn.right - 1, kColumn.top + 308, "-"}});
 }
 
 TEST_F(SidePanelTest, OuterAndInnerVolumeFollowThePriceMoves) {
@@ -225,8 +275,8 @@ TEST_F(SidePanelTest, OuterAndInnerVolumeFollowThePriceMoves) {
   source.data.ticks = {tick(0, 10.00f, 100), tick(1, 10.01f, 105), tick(2, 10.01f, 108), tick(3, 10.00f, 110),
                      tick(4, 10.00f, 114)};
   draw(kColumn, SidePanelKind::Finance, source);
-  EXPECT_EQ(valueAt(canvas, kColumn.left + 280 / 2 - 1, kColumn.top + 251)->text, "8");
-  EXPECT_EQ(valueAt(canvas, kColumn.right - 1, kColumn.top + 251)->text, "6");
+  expectValues(canvas, {{kColumn.left + 280 / 2 - 1, kColumn.top + 251, "8"},
+                        {kColumn.right - 1, kColumn.top + 251, "6"}});
 }
 
 TEST_F(SidePanelTest, TicksFillTheBottomRowsWithMarksAndSizeColours) {
@@ -244,14 +294,13 @@ TEST_F(SidePanelTest, TicksFillTheBottomRowsWithMarksAndSizeColours) {
   ASSERT_TRUE(first) << canvas.describe();
   EXPECT_EQ(first->text, "499");
   EXPECT_EQ(first->color, (Color{200, 200, 0}));
-  EXPECT_EQ(valueAt(canvas, xv + 2, row(8))->text, "500");
-  EXPECT_EQ(valueAt(canvas, xv + 2, row(8))->color, (Color{192, 0, 192}));
+  expectValues(canvas, {{xv + 2, row(8), "500", Color{192, 0, 192}}});
   EXPECT_FALSE(valueAt(canvas, xv + 2, row(6)));  // the rows above stay empty
   std::vector<std::string> marks;
   for (const CanvasCall& call : texts(canvas))
     if (call.rect.left == xv + 4) marks.push_back(call.text + "@" + std::to_string((call.rect.top - T - 2) / 16));
   EXPECT_EQ(marks, (std::vector<std::string>{"B@8", "S@9"}));  // none for the first tick
-  EXPECT_EQ(valueAt(canvas, column.right - 5, row(8))->text, "50.05");  // 500 lots * 10.01 / 100, in 万元
+  expectValues(canvas, {{column.right - 5, row(8), "50.05"}});  // 500 lots * 10.01 / 100, in 万元
 
   canvas.clear();
   source.data.ticks[2].bidPrice = 10.01f;  // bid-1 at the price: a buy
@@ -273,10 +322,8 @@ TEST_F(SidePanelTest, PriceTableSumsMinutesByPriceWithBarsAgainstTheLargest) {
   draw(kColumn, SidePanelKind::PriceTable, source);
   const int xv = static_cast<int>(0.55 * 280 + kColumn.left + 2);
   const int y0 = kColumn.top + 325 + 2;
-  EXPECT_EQ(findText(canvas, "10.00")->rect.top, y0);
-  EXPECT_EQ(findText(canvas, "10.01")->rect.top, y0 + 16);
-  EXPECT_EQ(valueAt(canvas, xv, y0)->text, "150");
-  EXPECT_EQ(valueAt(canvas, xv, y0 + 16)->text, "30");
+  expectTexts(canvas, {{.text = "10.00", .top = y0}, {.text = "10.01", .top = y0 + 16}});
+  expectValues(canvas, {{xv, y0, "150"}, {xv, y0 + 16, "30"}});
   int priceRows = 0;  // an unpriced minute is left out
   for (const CanvasCall& call : texts(canvas)) priceRows += call.rect.left == kColumn.left + 2 && call.rect.top >= y0;
   EXPECT_EQ(priceRows, 2);
@@ -293,7 +340,7 @@ TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
   FakeSource source(kStock);
   draw(kColumn, SidePanelKind::Finance, source);
   const int y0 = kColumn.top + 325 + 2;
-  for (int r = 0; r < 11; ++r) EXPECT_EQ(valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text, "-") << r;
+  for (int r = 0; r < 11; ++r) expectValues(canvas, {{kColumn.right - 2, y0 + 20 * r, "-"}});
 
   canvas.clear();
   FinanceRecord& f = source.finance(static_cast<std::int32_t>(marketMidnight(2026, 9, 30)));
@@ -301,13 +348,9 @@ TEST_F(SidePanelTest, FinancePanelRowsAndScaling) {
   f.setFloat(FinanceRecord::kEquityRatio, 52.3f);
   f.setFloat(FinanceRecord::kReturnOnNetAssets, 7.126f);
   draw(kColumn, SidePanelKind::Finance, source);
-  auto value = [&](int r) { return valueAt(canvas, kColumn.right - 2, y0 + 20 * r)->text; };
-  EXPECT_EQ(value(0), "2026-09-30");
-  EXPECT_EQ(value(1), "25.00亿");
-  EXPECT_EQ(value(2), "-");  // no liabilities
-  EXPECT_EQ(value(8), "7.13%");
-  EXPECT_EQ(value(9), "52.30%");
-  EXPECT_EQ(value(10), "7.13%");
+  auto row = [&](int r, std::string text) { return ValueCase{kColumn.right - 2, y0 + 20 * r, std::move(text)}; };
+  expectValues(canvas, {row(0, "2026-09-30"), row(1, "25.00亿"), row(2, "-"),  // no liabilities
+                        row(8, "7.13%"), row(9, "52.30%"), row(10, "7.13%")});
 }
 
 TEST_F(SidePanelTest, DiagnosisFallsBackToTheUnclearTrendText) {
@@ -348,7 +391,7 @@ TEST_F(SidePanelTest, SectorRowsKeepSixteenLongEnoughEntries) {
   const CanvasCall* first = findText(canvas, " 行业-板块1");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->rect.top, list.top);
-  EXPECT_EQ(findText(canvas, "11")->color, (Color{0, 255, 255}));
+  expectTexts(canvas, {{.text = "11", .color = Color{0, 255, 255}}});
   auto fills = canvas.callsOf(Kind::FillRect);
   EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [&](const CanvasCall& c) {
     return c.color == Color{80, 80, 80} && c.rect.top == list.top;
