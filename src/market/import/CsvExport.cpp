@@ -9,10 +9,12 @@ namespace {
 
 constexpr double kYuanPerThousand = 1000.0;
 
+// The shortest text that reads back to the same value, without an exponent, so that a
+// spreadsheet shows the amount as written.
 template <class Number>
 void appendNumber(std::string& out, Number value) {
-  char text[40];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   if (error == std::errc{}) out.append(text, end);
 }
 
