@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/AppRun.h"
+#include "app/QtChineseTexts.h"
 #include "formula/FormulaKeyFile.h"
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
@@ -20,6 +21,7 @@ constexpr const char* kStartFailedText = "启动失败";
 int reportStartFailure(int argc, char** argv, const std::string& lockPath) {
   std::fprintf(stderr, "ostrel: %s: %s is held by another program\n", kStartFailedText, lockPath.c_str());
   QApplication app(argc, argv);
+  ostrel::installQtChineseTexts(app);
   QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(kStartFailedText), QMessageBox::Ok);
   box.exec();
   return 0;
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  ostrel::installQtChineseTexts(app);
   ostrel::InstanceServer instanceServer(channelPath);
   if (!ostrel::prepareSession(options)) {
     ostrel::showDataRootError();
