@@ -255,7 +255,7 @@ TEST(BuiltinFunctionsTest, WinnerSharesTheChipsBelowThePrice) {
 // The default formula set calls the built-ins in every way they accept: no line of it may
 // fail over ordinary bars.
 TEST(BuiltinFunctionsTest, EveryDefaultFormulaRunsWithoutAScriptError) {
-  const auto directory = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas";
+  const auto directory = std::filesystem::path(OSTREL_SOURCE_DIR) / "data" / "formulas";
   std::string error;
   auto set = loadFormulaSet(directory.string(), &error);
   ASSERT_TRUE(set) << error;

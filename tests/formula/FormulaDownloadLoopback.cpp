@@ -29,7 +29,7 @@ using testing::LoopbackServer;
 // Traces are what these tests read to see that a failure says why.
 const bool kTraceOn = setenv("OSTREL_TRACE", "1", 1) == 0;
 
-const fs::path kDefaultSet = fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas";
+const fs::path kDefaultSet = fs::path(OSTREL_SOURCE_DIR) / "data" / "formulas";
 
 class FormulaDownloadTest : public ::testing::Test {
  protected:

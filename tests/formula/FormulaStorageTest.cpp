@@ -27,7 +27,7 @@ using testing::utf16Document;
 
 std::string narrow(std::u16string_view s) { return utf16ToUtf8(s); }
 
-fs::path defaultSetDirectory() { return fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas"; }
+fs::path defaultSetDirectory() { return fs::path(OSTREL_SOURCE_DIR) / "data" / "formulas"; }
 
 class TempDir {
  public:

@@ -76,7 +76,7 @@ TEST(FormulaWarningsTest, DescriptionsNameTheCallAndTheOperator) {
 
 TEST(FormulaWarningsTest, TheDefaultSetHasNoPitfall) {
   std::string error;
-  const auto set = loadFormulaSet((fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas").string(), &error);
+  const auto set = loadFormulaSet(OSTREL_SOURCE_DIR "/data/formulas", &error);
   ASSERT_TRUE(set) << error;
   std::size_t formulas = 0;
   for (const auto& group : set->groups) {

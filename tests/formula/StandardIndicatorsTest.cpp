@@ -54,7 +54,7 @@ FinanceRecord financeRecord() {
 }
 
 const FormulaDefinition& defaultFormula(std::u16string_view name) {
-  static const auto set = loadFormulaSet((fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "formulas").string());
+  static const auto set = loadFormulaSet(OSTREL_SOURCE_DIR "/data/formulas");
   for (const auto& group : set.value().groups)
     for (const auto& definition : group.formulas)
       if (definition.name == name) return definition;

@@ -115,7 +115,7 @@ TEST(Pinyin, EveryHanCharacterHasPlainInitials) {
 // The committed text tables and the compiled ones come from one generator run.
 TEST(Pinyin, CompiledTablesMatchTheCommittedData) {
   const std::filesystem::path dir =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "pinyin";
+      std::filesystem::path(OSTREL_SOURCE_DIR) / "data" / "pinyin";
   std::ifstream initials(dir / "initials.txt");
   ASSERT_TRUE(initials) << dir;
   std::string line;
