@@ -14,6 +14,9 @@ struct QuoteObject {
   StockInfo info;
   QuoteSnapshot snapshot{};  // zero until the stock has ticks
   bool hasSnapshot = false;
+  // The snapshot is the stock's last quote-table row (no bid or ask levels): it has no
+  // ticks of today, and its last known prices stand in until it has.
+  bool fromQuoteTable = false;
   std::optional<FinanceRecord> finance;
 };
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "support/RunCommand.h"
 #include "market/DataTree.h"
 #include "market/MarketDataStore.h"
 #include "market/MarketTime.h"
@@ -14,6 +13,8 @@
 #include "views/common/ChartSettings.h"
 #include "views/kline/KLineView.h"
 #include "views/kline/StoreKLineProvider.h"
+#include "views/side/SidePanelStoreSource.h"
+#include "gfx/RecordingCanvas.h"
 
 namespace ostrel {
 namespace {
@@ -195,6 +196,36 @@ TEST_F(StoreKLineProviderTest, TodaysBarFromTheQuoteComesFromTheStoresViewCopy) 
   EXPECT_EQ(provider.bars(KPeriod::Day, AdjustMode::None).back().time, live.time);
   EXPECT_FLOAT_EQ(provider.bars(KPeriod::Day, AdjustMode::Forward).back().close, live.close) << "the latest prices stay";
   EXPECT_EQ(provider.bars(KPeriod::Week, AdjustMode::None).back().time, live.time);
+}
+
+// A stock without ticks of today (the store's clock is not the stored day's) shows its last
+// quote-table row in the side column, with the date it is of, instead of zeros.
+TEST_F(StoreKLineProviderTest, TheSideColumnShowsTheLastQuoteRowOfAStockWithoutTicksOfToday) {
+  ASSERT_TRUE(store_->loadQuoteTable());
+  const std::optional<QuoteTableRow> row = store_->quoteTable().rowOf(stockWithEvents_);
+  ASSERT_TRUE(row);
+  ASSERT_GT(row->last, 0);
+  ASSERT_FALSE(store_->currentCache()->ticks().hasTicks());
+
+  SidePanelStoreSource source(*store_);
+  const SideData data = source.read(stockWithEvents_, KPeriod::Day);
+  ASSERT_TRUE(data.quote.hasSnapshot);
+  EXPECT_TRUE(data.quote.fromQuoteTable);
+  EXPECT_FLOAT_EQ(data.quote.snapshot.last, row->last);
+  EXPECT_FLOAT_EQ(data.quote.snapshot.previousClose, row->previousClose);
+  EXPECT_FLOAT_EQ(data.quote.snapshot.high, row->high);
+
+  RecordingCanvas canvas;
+  drawSidePanelQuoteHeader(canvas, data.quote, 0, 60, 260, Color{255, 255, 255});
+  const std::tm day = marketTime(row->time);
+  char date[8];
+  std::snprintf(date, sizeof date, "%02d-%02d", day.tm_mon + 1, day.tm_mday);
+  std::vector<std::string> texts;
+  for (const CanvasCall& call : canvas.callsOf(CanvasCall::Kind::Text)) texts.push_back(call.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), date), texts.end()) << canvas.describe();
+  char last[16];
+  std::snprintf(last, sizeof last, "%.2f", static_cast<double>(row->last));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), last), texts.end());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct ChartPalette {
   Color label{255, 255, 255};      // grid value labels, info-box captions
   Color quoteLabel{230, 230, 230}; // the stock quote panel's labels, and every label after it (LabelColours)
   Color axisText{128, 128, 128};   // time-axis labels
+  Color staleText{128, 128, 128};  // the date beside last known values that are not today's
   Color crossHair{255, 255, 255};  // cross-hair lines (XOR)
   Color rubberBand{255, 255, 0};   // zoom rectangle (XOR)
   Color volumeText{192, 192, 0};   // volume figures in the info box

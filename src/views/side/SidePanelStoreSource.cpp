@@ -3,6 +3,29 @@
 #include "market/BlockDirectory.h"
 
 namespace ostrel {
+namespace {
+
+// A stock without ticks of today (an imported history, a folder browsed offline, a day not
+// yet fetched) shows its last quote-table row rather than zeros.
+void useQuoteTableRow(const QuoteTable& table, StockId stock, QuoteObject& quote) {
+  const std::optional<QuoteTableRow> row = table.rowOf(stock);
+  if (!row || !(row->last > 0)) return;
+  QuoteSnapshot& s = quote.snapshot;
+  s = QuoteSnapshot{};
+  s.time = row->time;
+  s.id = row->id;
+  s.previousClose = row->previousClose;
+  s.open = row->open;
+  s.high = row->high;
+  s.low = row->low;
+  s.last = row->last;
+  s.volume = row->volume;
+  s.amount = row->amount;
+  quote.hasSnapshot = true;
+  quote.fromQuoteTable = true;
+}
+
+}  // namespace
 
 SideData SidePanelStoreSource::read(StockId stock, KPeriod period) {
   SideData data;
@@ -19,6 +42,7 @@ SideData SidePanelStoreSource::read(StockId stock, KPeriod period) {
     if (copy.diagnosis().hasText()) data.diagnosisText = copy.diagnosis().text();
   });
   if (!current) return data;
+  if (!data.quote.hasSnapshot) useQuoteTableRow(store_.quoteTable(), stock, data.quote);
   BlockDirectory& directory = *BlockDirectory::instance();
   const BlockIndex& index = directory.acquire();
   data.sectors = sectorEntries(index, stock);
