@@ -130,6 +130,7 @@ std::optional<std::string> FeedDay::take(const QuoteSnapshot& snapshot) {
   }
   stock.last = snapshot;
   if (snapshot.time - day >= kCloseSecond) stock.closeDue = true;
+  latestTime_ = std::max<std::int64_t>(latestTime_, snapshot.time);
   changed_.insert(id);
   return std::nullopt;
 }
@@ -140,9 +141,15 @@ bool FeedDay::writeStock(StockId id, Stock& stock, std::string& error) {
   appendRecords(ticks, std::span<const TickRecord>(stock.ticks));
   const std::string tickPath = tree_.tickFile(id);
   if (!writeWholeFile(tickPath, ticks.data(), ticks.size())) return error = "cannot write " + tickPath, false;
+  return writeBars(id, stock, error);
+}
 
+bool FeedDay::writeBars(StockId id, Stock& stock, std::string& error) {
   const bool closing = stock.closeDue && !stock.closed;
-  const std::int64_t upTo = closing ? stock.day + kDaySeconds : stock.last.time;
+  // A bar is finished once any stock's snapshot reached its end: the feed's clock.
+  const std::int64_t clock = dayOf(latestTime_) == stock.day ? std::max<std::int64_t>(latestTime_, stock.last.time)
+                                                               : stock.last.time;
+  const std::int64_t upTo = closing ? stock.day + kDaySeconds : clock;
   const std::vector<KBar> bars = fiveMinuteBarsOfTicks(stock.day, stock.ticks, upTo);
   if (bars.size() > stock.barsWritten) {
     const std::string path = tree_.min5File(id);
@@ -183,6 +190,15 @@ bool FeedDay::flush(std::string& error) {
   if (changed_.empty()) return true;
   for (StockId id : changed_)
     if (!writeStock(id, stocks_[id], error)) return false;
+  // When the feed's clock passed a bar's end, the stocks that did not change finish it too.
+  const int bar = fiveMinuteBarIndex(dayOf(latestTime_), latestTime_);
+  if (dayOf(latestTime_) != finishedDay_ || bar != finishedBar_) {
+    finishedDay_ = dayOf(latestTime_);
+    finishedBar_ = bar;
+    for (auto& [id, stock] : stocks_)
+      if (stock.day == finishedDay_ && !stock.closed && !changed_.contains(id) && !writeBars(id, stock, error))
+        return false;
+  }
   if (!writeQuoteRows(error)) return false;
   changed_.clear();
   return true;

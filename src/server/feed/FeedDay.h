@@ -46,6 +46,7 @@ class FeedDay {
   bool knows(StockId id);
   Stock& stockOf(StockId id, std::int64_t day);
   bool writeStock(StockId id, Stock& stock, std::string& error);
+  bool writeBars(StockId id, Stock& stock, std::string& error);
   bool writeQuoteRows(std::string& error);
 
   DataTree tree_;
@@ -53,6 +54,9 @@ class FeedDay {
   std::int64_t codeListStamp_ = -1;
   std::map<StockId, Stock> stocks_;
   std::set<StockId> changed_;
+  std::int64_t latestTime_ = 0;  // the newest snapshot taken: the feed's clock
+  std::int64_t finishedDay_ = 0;
+  int finishedBar_ = -1;
 };
 
 }  // namespace ostrel
