@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -106,14 +107,15 @@ void FeedServer::stop() {
   {
     std::lock_guard lock(connectionsMutex_);
     stopping_ = true;
-    for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+    for (const auto& connection : connections_)
+      if (!connection->done) ::shutdown(connection->fd, SHUT_RDWR);
   }
   ::shutdown(listenFd_, SHUT_RDWR);
   acceptThread_.join();
   ::close(listenFd_);
   listenFd_ = -1;
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  for (const auto& connection : connections_) connection->thread.join();
+  connections_.clear();
 }
 
 void FeedServer::acceptLoop() {
@@ -124,18 +126,27 @@ void FeedServer::acceptLoop() {
       return;
     }
     std::lock_guard lock(connectionsMutex_);
+    // A poller connects again and again: the threads of connections that ended are joined.
+    std::erase_if(connections_, [](const std::unique_ptr<Connection>& connection) {
+      if (!connection->done) return false;
+      connection->thread.join();
+      return true;
+    });
     if (stopping_ || connections_.size() >= kMaxConnections) {
       ::close(fd);
       if (stopping_) return;
       continue;
     }
-    connections_.push_back(fd);
-    threads_.emplace_back([this, fd] {
-      serve(fd);
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    Connection* self = connection.get();
+    connection->thread = std::thread([this, self] {
+      serve(self->fd);
       std::lock_guard done(connectionsMutex_);
-      std::erase(connections_, fd);
-      ::close(fd);
+      ::close(self->fd);
+      self->done = true;
     });
+    connections_.push_back(std::move(connection));
   }
 }
 
@@ -154,7 +165,7 @@ void FeedServer::serve(int fd) {
     std::string replies;
     std::size_t accepted = 0;  // replies "OK" that still wait for the flush
     std::size_t lineStart = 0;
-    std::lock_guard lock(dayMutex_);
+    std::unique_lock lock(dayMutex_);
     for (std::size_t newline; (newline = buffer.find('\n', lineStart)) != std::string::npos; lineStart = newline + 1) {
       const std::string_view line = withoutBlanks(std::string_view(buffer).substr(lineStart, newline - lineStart));
       if (!authenticated) {
@@ -195,10 +206,6 @@ void FeedServer::serve(int fd) {
       }
     }
     buffer.erase(0, lineStart);
-    if (buffer.size() > kMaxLine) {
-      sendAll(fd, replies + "ERR line too long\n");
-      return;
-    }
     if (std::string error; accepted > 0 && !day_.flush(error)) {
       std::fprintf(stderr, "ostrel-server: feed: %s\n", error.c_str());
       std::string failed;
@@ -210,7 +217,12 @@ void FeedServer::serve(int fd) {
       }
       replies = std::move(failed);
     }
+    lock.unlock();
     if (!replies.empty() && !sendAll(fd, replies)) return;
+    if (buffer.size() > kMaxLine) {
+      sendAll(fd, "ERR line too long\n");
+      return;
+    }
   }
 }
 

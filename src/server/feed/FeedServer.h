@@ -46,8 +46,12 @@ class FeedServer {
   std::uint16_t port_ = 0;
   std::thread acceptThread_;
   std::mutex connectionsMutex_;
-  std::vector<int> connections_;
-  std::vector<std::thread> threads_;
+  struct Connection {
+    int fd = -1;
+    bool done = false;
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Connection>> connections_;
   bool stopping_ = false;
 };
 

@@ -19,7 +19,7 @@ int barsStarted(std::int64_t secondsIn) {
 
 int fiveMinuteBarIndex(std::int64_t day, std::int64_t t) {
   const std::int64_t second = t - day;
-  if (second <= kAfternoonOpen) return std::min(barsStarted(second - kMorningOpen), kBarsPerHalf - 1);
+  if (second < kAfternoonOpen) return std::min(barsStarted(second - kMorningOpen), kBarsPerHalf - 1);
   return kBarsPerHalf + std::min(barsStarted(second - kAfternoonOpen), kBarsPerHalf - 1);
 }
 
