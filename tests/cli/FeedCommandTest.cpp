@@ -299,7 +299,13 @@ TEST_F(FeedCommandTest, RefusesBadRowsAndGoesOn) {
   EXPECT_NE(intruder.err.find("refused the token"), std::string::npos) << intruder.err;
   EXPECT_EQ(readWholeFile(tree.tickFile(0x600000)), storedTicks);
 
-  // The feed goes on; closing the day writes its daily bar and five-minute bar.
+  // Nothing listening: a connection failure.
+  const CliRun nowhere = runCli("feed --server 127.0.0.1:1 --token-file " + (root_ / "token").string() + " " +
+                                (root_ / "later.csv").string());
+  EXPECT_EQ(nowhere.exitCode, 1);
+  EXPECT_NE(nowhere.err.find("cannot connect to 127.0.0.1:1"), std::string::npos) << nowhere.err;
+
+  // The feed goes on; closing the day writes its daily bar and five-minute bars.
   writeText(root_ / "close.csv", header + "600000,2026-12-11 09:31:00,10.7,10.4,10.7,10.4,10.4,200,2120000" + book +
                                      "close\n");
   const CliRun closing = feed(server, root_ / "close.csv");
