@@ -170,6 +170,7 @@ void FeedServer::serve(int fd) {
       const std::string_view line = withoutBlanks(std::string_view(buffer).substr(lineStart, newline - lineStart));
       if (!authenticated) {
         if (!line.starts_with("TOKEN ") || !tokenMatches(std::string(withoutBlanks(line.substr(6))))) {
+          lock.unlock();
           std::fprintf(stderr, "ostrel-server: feed peer refused: bad token\n");
           sendAll(fd, "ERR bad token\n");
           return;
