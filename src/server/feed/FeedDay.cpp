@@ -43,16 +43,6 @@ bool sameTick(const TickRecord& a, const TickRecord& b) {
          a.bidVolume == b.bidVolume && a.askPrice == b.askPrice && a.askVolume == b.askVolume;
 }
 
-// The bars of path with those of the given day replaced by `bars`, in time order.
-bool mergeDayBars(const std::string& path, std::int64_t day, const std::vector<KBar>& bars) {
-  std::vector<KBar> stored = readRecordFile<KBar>(path).value_or(std::vector<KBar>{});
-  const int key = dateKey(day);
-  std::erase_if(stored, [key](const KBar& bar) { return dateKey(bar.time) == key; });
-  stored.insert(stored.end(), bars.begin(), bars.end());
-  std::stable_sort(stored.begin(), stored.end(), [](const KBar& a, const KBar& b) { return a.time < b.time; });
-  return writeWholeFile(path, stored.data(), stored.size() * sizeof(KBar));
-}
-
 }  // namespace
 
 FeedDay::FeedDay(DataTree tree) : tree_(std::move(tree)) {}
@@ -121,8 +111,8 @@ std::optional<std::string> FeedDay::take(const QuoteSnapshot& snapshot) {
     // A new day; a day left open is closed first.
     if (stock.day != 0 && !stock.closed) {
       stock.closeDue = true;
-      std::string error;
-      if (!writeStock(id, stock, error)) return error;
+      changed_.insert(id);
+      if (std::string error; !flush(error)) return error;
     }
     stock = Stock{};
     stock.day = day;
@@ -135,41 +125,47 @@ std::optional<std::string> FeedDay::take(const QuoteSnapshot& snapshot) {
   return std::nullopt;
 }
 
-bool FeedDay::writeStock(StockId id, Stock& stock, std::string& error) {
+// The bars of path with those of the given day replaced by `bars`, in time order.
+bool FeedDay::mergeDayBars(StagedFolder& folder, const std::string& path, std::int64_t day,
+                           const std::vector<KBar>& bars) {
+  const std::string relative = tree_.relative(path);
+  std::vector<KBar> stored = readRecordFile<KBar>(folder.readPath(relative)).value_or(std::vector<KBar>{});
+  const int key = dateKey(day);
+  std::erase_if(stored, [key](const KBar& bar) { return dateKey(bar.time) == key; });
+  stored.insert(stored.end(), bars.begin(), bars.end());
+  std::stable_sort(stored.begin(), stored.end(), [](const KBar& a, const KBar& b) { return a.time < b.time; });
+  return folder.write(relative, stored.data(), stored.size() * sizeof(KBar));
+}
+
+std::int64_t FeedDay::barsUpTo(const Stock& stock) const {
+  // A closing day has all its bars; otherwise a bar is finished once any stock's snapshot
+  // reached its end: the feed's clock.
+  if (stock.closeDue && !stock.closed) return stock.day + kDaySeconds;
+  return dayOf(latestTime_) == stock.day ? std::max<std::int64_t>(latestTime_, stock.last.time) : stock.last.time;
+}
+
+bool FeedDay::writeStock(StagedFolder& folder, StockId id, Stock& stock) {
   std::vector<std::uint8_t> ticks;
   appendRecord(ticks, stock.last);
   appendRecords(ticks, std::span<const TickRecord>(stock.ticks));
-  const std::string tickPath = tree_.tickFile(id);
-  if (!writeWholeFile(tickPath, ticks.data(), ticks.size())) return error = "cannot write " + tickPath, false;
-  return writeBars(id, stock, error);
+  return folder.write(tree_.relative(tree_.tickFile(id)), ticks.data(), ticks.size()) && writeBars(folder, id, stock);
 }
 
-bool FeedDay::writeBars(StockId id, Stock& stock, std::string& error) {
+bool FeedDay::writeBars(StagedFolder& folder, StockId id, Stock& stock) {
   const bool closing = stock.closeDue && !stock.closed;
-  // A bar is finished once any stock's snapshot reached its end: the feed's clock.
-  const std::int64_t clock = dayOf(latestTime_) == stock.day ? std::max<std::int64_t>(latestTime_, stock.last.time)
-                                                               : stock.last.time;
-  const std::int64_t upTo = closing ? stock.day + kDaySeconds : clock;
-  const std::vector<KBar> bars = fiveMinuteBarsOfTicks(stock.day, stock.ticks, upTo);
-  if (bars.size() > stock.barsWritten) {
-    const std::string path = tree_.min5File(id);
-    if (!mergeDayBars(path, stock.day, bars)) return error = "cannot write " + path, false;
-    stock.barsWritten = bars.size();
-  }
+  const std::vector<KBar> bars = fiveMinuteBarsOfTicks(stock.day, stock.ticks, barsUpTo(stock));
+  if (bars.size() > stock.barsWritten && !mergeDayBars(folder, tree_.min5File(id), stock.day, bars)) return false;
   if (closing) {
     const QuoteSnapshot& s = stock.last;
-    std::vector<KBar> daily;
-    if (s.volume > 0) daily.push_back(KBar{static_cast<std::int32_t>(stock.day), s.open, s.high, s.low, s.last, s.volume, s.amount});
-    const std::string path = tree_.dayFile(id);
-    if (!daily.empty() && !mergeDayBars(path, stock.day, daily)) return error = "cannot write " + path, false;
-    stock.closed = true;
+    const std::vector<KBar> daily{KBar{static_cast<std::int32_t>(stock.day), s.open, s.high, s.low, s.last, s.volume, s.amount}};
+    if (s.volume > 0 && !mergeDayBars(folder, tree_.dayFile(id), stock.day, daily)) return false;
   }
   return true;
 }
 
-bool FeedDay::writeQuoteRows(std::string& error) {
-  const std::string path = tree_.quoteTablePath();
-  QuoteTableFile table = readQuoteTableFile(path).value_or(QuoteTableFile{});
+bool FeedDay::writeQuoteRows(StagedFolder& folder) {
+  const std::string relative = tree_.relative(tree_.quoteTablePath());
+  QuoteTableFile table = readQuoteTableFile(folder.readPath(relative)).value_or(QuoteTableFile{});
   std::int64_t newest = table.end;
   for (StockId id : changed_) {
     const QuoteSnapshot& s = stocks_[id].last;
@@ -183,23 +179,47 @@ bool FeedDay::writeQuoteRows(std::string& error) {
   appendLE(bytes, table.begin);
   appendLE(bytes, static_cast<std::uint32_t>(newest));
   appendRecords(bytes, std::span<const QuoteTableRow>(table.rows));
-  return writeWholeFile(path, bytes.data(), bytes.size()) || (error = "cannot write " + path, false);
+  return folder.write(relative, bytes.data(), bytes.size());
 }
 
 bool FeedDay::flush(std::string& error) {
-  if (changed_.empty()) return true;
-  for (StockId id : changed_)
-    if (!writeStock(id, stocks_[id], error)) return false;
-  // When the feed's clock passed a bar's end, the stocks that did not change finish it too.
-  const int bar = fiveMinuteBarIndex(dayOf(latestTime_), latestTime_);
-  if (dayOf(latestTime_) != finishedDay_ || bar != finishedBar_) {
-    finishedDay_ = dayOf(latestTime_);
-    finishedBar_ = bar;
-    for (auto& [id, stock] : stocks_)
-      if (stock.day == finishedDay_ && !stock.closed && !changed_.contains(id) && !writeBars(id, stock, error))
-        return false;
+  if (changed_.empty() && dayOf(latestTime_) == finishedDay_ &&
+      fiveMinuteBarIndex(finishedDay_, latestTime_) == finishedBar_)
+    return true;
+  StagedFolder folder(tree_.root());
+  if (!folder.open(error, true)) return false;
+  std::set<StockId> written;
+  bool ok = true;
+  for (StockId id : changed_) {
+    ok = ok && writeStock(folder, id, stocks_[id]);
+    written.insert(id);
   }
-  if (!writeQuoteRows(error)) return false;
+  // When the feed's clock passed a bar's end, the stocks that did not change finish it too.
+  const std::int64_t day = dayOf(latestTime_);
+  const int bar = fiveMinuteBarIndex(day, latestTime_);
+  const bool barEnded = day != finishedDay_ || bar != finishedBar_;
+  if (barEnded)
+    for (auto& [id, stock] : stocks_)
+      if (stock.day == day && !stock.closed && !written.contains(id)) {
+        ok = ok && writeBars(folder, id, stock);
+        written.insert(id);
+      }
+  ok = ok && (changed_.empty() || writeQuoteRows(folder));
+  if (!ok) {
+    error = "cannot write into " + tree_.root();
+    return false;
+  }
+  if (!folder.commit(error)) return false;
+  // Only what is in place counts as written.
+  for (StockId id : written) {
+    Stock& stock = stocks_[id];
+    stock.barsWritten = fiveMinuteBarsOfTicks(stock.day, stock.ticks, barsUpTo(stock)).size();
+    if (stock.closeDue) stock.closed = true;
+  }
+  if (barEnded) {
+    finishedDay_ = day;
+    finishedBar_ = bar;
+  }
   changed_.clear();
   return true;
 }

@@ -6,7 +6,10 @@
 // tick files, their quote-table rows and their finished five-minute bars, each file
 // replaced whole, so the handlers serve the day as it unfolds. A stock's day closes with
 // its first snapshot at or after 15:00, or for all stocks with closeAll(): its daily bar
-// and all its five-minute bars are then merged into its bar files.
+// and all its five-minute bars are then merged into its bar files. The files of a flush
+// are staged as an import stages its files, made durable together and renamed into place;
+// a flush waits for an import writing into the folder, so neither loses the other's rows
+// of the quote table.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,6 +19,7 @@
 
 #include "market/DataTree.h"
 #include "market/Records.h"
+#include "market/import/StagedFolder.h"
 
 namespace ostrel {
 
@@ -45,9 +49,12 @@ class FeedDay {
 
   bool knows(StockId id);
   Stock& stockOf(StockId id, std::int64_t day);
-  bool writeStock(StockId id, Stock& stock, std::string& error);
-  bool writeBars(StockId id, Stock& stock, std::string& error);
-  bool writeQuoteRows(std::string& error);
+  // The time up to which a stock's five-minute bars are finished.
+  std::int64_t barsUpTo(const Stock& stock) const;
+  bool writeStock(StagedFolder& folder, StockId id, Stock& stock);
+  bool writeBars(StagedFolder& folder, StockId id, Stock& stock);
+  bool writeQuoteRows(StagedFolder& folder);
+  bool mergeDayBars(StagedFolder& folder, const std::string& path, std::int64_t day, const std::vector<KBar>& bars);
 
   DataTree tree_;
   std::set<StockId> known_;
