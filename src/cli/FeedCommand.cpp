@@ -141,7 +141,7 @@ int runFeed(const FeedCommandOptions& options) {
     batch += line;
     batch += '\n';
     // Lines go out as they come, so a poller piping its rows in is served at once.
-    if (batch.size() > 16384 || in.rdbuf()->in_avail() <= 0) {
+    if (batch.size() > 1024 * 1024 || in.rdbuf()->in_avail() <= 0) {
       sent = sendAll(fd, batch);
       batch.clear();
     }

@@ -19,6 +19,7 @@ namespace ostrel {
 namespace {
 
 constexpr std::size_t kMaxLine = 64 * 1024;
+constexpr std::size_t kMaxBatch = 8 * 1024 * 1024;
 constexpr int kTokenSeconds = 10;
 constexpr std::size_t kMaxConnections = 16;
 
@@ -161,6 +162,13 @@ void FeedServer::serve(int fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     buffer.append(chunk, static_cast<std::size_t>(n));
+    // What has already arrived joins this batch, so a poll of the whole market is written
+    // with one flush.
+    while (buffer.size() < kMaxBatch) {
+      const ssize_t more = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (more <= 0) break;
+      buffer.append(chunk, static_cast<std::size_t>(more));
+    }
 
     std::string replies;
     std::size_t accepted = 0;  // replies "OK" that still wait for the flush
