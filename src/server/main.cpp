@@ -15,6 +15,7 @@
 #include "server/formulas/FormulaHandler.h"
 #include "server/demo/DemoMarket.h"
 #include "server/handlers/DataHandlers.h"
+#include "server/feed/FeedServer.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/ProgramVersion.h"
 #include "server/web/WebCommandLine.h"
@@ -70,7 +71,16 @@ int main(int argc, char** argv) {
   app.add_option("--reply-cache-mb", replyCacheMegabytes,
                  "megabytes of compressed bar and tick replies kept for the next client asking the same (0: none)")
       ->check(CLI::Range(0, 65536));
+  int feedPort = 0;
+  std::string feedTokenFile;
+  app.add_option("--feed-port", feedPort, "TCP port taking live snapshots of the quote table (0: no feed)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--feed-token-file", feedTokenFile, "file holding the token a feed must present");
   CLI11_PARSE(app, argc, argv);
+  if (feedPort > 0 && feedTokenFile.empty()) {
+    std::fprintf(stderr, "ostrel-server: --feed-port needs --feed-token-file\n");
+    return 2;
+  }
   limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
   const ostrel::DataTree tree(dataDir);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
@@ -125,6 +135,21 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "ostrel-server: quote protocol on %s:%u, data in %s\n", bindAddress.c_str(),
                static_cast<unsigned>(server.port()), dataDir.c_str());
+  std::unique_ptr<ostrel::FeedServer> feed;
+  if (feedPort > 0) {
+    std::string error;
+    const std::string token = ostrel::readFeedToken(feedTokenFile, error);
+    if (token.empty()) {
+      std::fprintf(stderr, "ostrel-server: %s\n", error.c_str());
+      return 1;
+    }
+    feed = std::make_unique<ostrel::FeedServer>(tree, token);
+    if (!feed->start(static_cast<std::uint16_t>(feedPort), bindAddress, error)) {
+      std::fprintf(stderr, "ostrel-server: feed: %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "ostrel-server: live feed on %s:%u\n", bindAddress.c_str(), static_cast<unsigned>(feed->port()));
+  }
   ostrel::WebRegistry webEndpoints;
   ostrel::installWebEndpoints(webEndpoints,
                               std::make_shared<ostrel::WebContext>(ostrel::webSettings(web, dataDir, bindAddress, clock)));
@@ -143,6 +168,7 @@ int main(int argc, char** argv) {
 
   while (!stopSignal) sigsuspend(&previous);
   webServer.stop();
+  if (feed) feed->stop();
   server.stop();
   return 0;
 }

@@ -58,7 +58,7 @@ StagedFolder::~StagedFolder() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-bool StagedFolder::open(std::string& error) {
+bool StagedFolder::open(std::string& error, bool waitForLock) {
   std::error_code ignored;
   createdRoot_ = !std::filesystem::exists(root_, ignored);
   if (!makeDirectories(root_, kDirectoryMode)) {
@@ -70,7 +70,7 @@ bool StagedFolder::open(std::string& error) {
     error = "cannot open the folder " + root_ + ": " + std::strerror(errno);
     return false;
   }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(lockFd_, waitForLock ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     error = "another import is writing into " + root_;
     return false;
   }

@@ -22,8 +22,9 @@ class StagedFolder {
   ~StagedFolder();
 
   // Creates the folder when missing and locks it against other imports; removes the
-  // staging folder of an import that was killed. False with the reason otherwise.
-  bool open(std::string& error);
+  // staging folder of an import that was killed. False with the reason otherwise. With
+  // waitForLock, waits for another writer's lock instead of failing.
+  bool open(std::string& error, bool waitForLock = false);
 
   const std::string& root() const { return root_; }
   std::string targetPath(const std::string& relative) const;
