@@ -26,9 +26,10 @@ set(allowed_server/formulas server/quote ${core})
 set(allowed_server/demo market net platform)
 set(allowed_server/web server/handlers server/quote market net platform)
 set(allowed_server/analysis server/handlers server/quote ${core})
+set(allowed_server/feed server/handlers server/quote market net platform)
 set(allowed_server/marketweb server/analysis server/web server/handlers server/quote ${core})
 set(allowed_server server/quote server/handlers server/formulas server/demo server/web server/analysis
-    server/marketweb ${core})
+    server/marketweb server/feed ${core})
 
 # The layer of a path below src/ ("views/kline/KLineModel.h" -> views/kline).
 function(layer_of path out)

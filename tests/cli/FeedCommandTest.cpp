@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,10 +17,10 @@
 #include "market/MarketTime.h"
 #include "market/QuoteTable.h"
 #include "server/demo/DemoMarket.h"
-#include "server/feed/FeedRow.h"
+#include "market/import/FeedRow.h"
 #include "server/feed/FeedServer.h"
 #include "server/handlers/DataHandlers.h"
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 #include "server/quote/QuoteServer.h"
 #include "support/RunCommand.h"
 
@@ -52,34 +51,10 @@ void writeText(const fs::path& path, const std::string& text) {
 
 std::string code(StockId id) { return marketLettersText(id) + codeText(id); }
 
-template <class Number>
-void appendNumber(std::string& out, Number value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  out.append(text, end);
-}
-
-std::string feedHeader() {
-  std::string line;
-  for (const std::string& name : FeedHeader::columnNames()) line += (line.empty() ? "" : ",") + name;
-  return line + "\n";
-}
-
-// A snapshot as a feed row, every number the shortest text that reads back to it.
 std::string feedRow(const QuoteSnapshot& s) {
-  std::string line = code(s.id) + "," + std::to_string(s.time);
-  for (float value : {s.last, s.open, s.high, s.low, s.previousClose, s.volume}) {
-    line += ',';
-    appendNumber(line, value);
-  }
-  line += ',';
-  appendNumber(line, static_cast<double>(s.amount) * 1000.0);
-  for (const float* side : {s.bidPrice, s.bidVolume, s.askPrice, s.askVolume})
-    for (int level = 0; level < 5; ++level) {
-      line += ',';
-      appendNumber(line, side[level]);
-    }
-  return line + "\n";
+  std::string line;
+  appendFeedRow(line, s);
+  return line;
 }
 
 std::vector<KBar> barsOn(const std::string& path, std::int64_t day) {
@@ -185,16 +160,25 @@ TEST_F(FeedCommandTest, AFedDayServesWhatTheDemoServes) {
     ASSERT_EQ(readTickFile(DataTree(demo).tickFile(id), file), FileState::Read);
     ASSERT_FALSE(file.ticks.empty());
     SessionQuote quote(file.snapshot);
+    std::string exported = feedCsvHeader();
     for (const TickRecord& tick : file.ticks) {
       quote.take(tick);
       const bool last = &tick == &file.ticks.back() && file.snapshot.time == tick.time;
       rows.push_back(last ? file.snapshot : quote.snapshot(tick.time));
+      exported += feedRow(rows.back());
     }
-    if (file.snapshot.time != file.ticks.back().time) rows.push_back(file.snapshot);
+    if (file.snapshot.time != file.ticks.back().time) {
+      rows.push_back(file.snapshot);
+      exported += feedRow(rows.back());
+    }
+    // export --ticks writes the same rows: a recorded day can be fed as it is here.
+    const CliRun ticks = runCli("export --ticks --data-dir " + demo + " --stock " + code(id));
+    ASSERT_EQ(ticks.exitCode, 0) << ticks.err;
+    EXPECT_EQ(ticks.out, exported);
     stockList += (stockList.empty() ? "" : ",") + code(id);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const QuoteSnapshot& a, const QuoteSnapshot& b) { return a.time < b.time; });
-  std::string morning = feedHeader(), rest = feedHeader();
+  std::string morning = feedCsvHeader(), rest = feedCsvHeader();
   for (const QuoteSnapshot& row : rows) (row.time <= midSession ? morning : rest) += feedRow(row);
   rest += "close\n";
   writeText(root_ / "morning.csv", morning);
@@ -262,7 +246,7 @@ TEST_F(FeedCommandTest, RefusesBadRowsAndGoesOn) {
   ASSERT_EQ(runCli("import --data-dir " + folder + " " + (root_ / "in" / "600000.csv").string()).exitCode, 0);
   const std::string server = startFeed(folder);
   const std::string book = ",10.49,10.48,10.47,10.46,10.45,5,6,7,8,9,10.5,10.51,10.52,10.53,10.54,4,3,2,1,1\n";
-  const std::string header = feedHeader();
+  const std::string header = feedCsvHeader();
   writeText(root_ / "day.csv",
             header +                                                                   // line 1
                 "600000,2026-12-11 09:30:03,10.5,10.4,10.5,10.4,10.4,100,1050000" + book +  // 2: taken

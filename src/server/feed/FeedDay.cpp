@@ -9,7 +9,7 @@
 #include "market/MarketTime.h"
 #include "server/feed/SessionBars.h"
 #include "server/handlers/LiveQuoteRows.h"
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 
 namespace ostrel {
 namespace {

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "market/DataFile.h"
-#include "server/feed/FeedRow.h"
+#include "market/import/FeedRow.h"
 
 namespace ostrel {
 namespace {

@@ -2,7 +2,7 @@
 // The feed port: a line protocol over TCP through which an operator's poller hands the
 // server snapshots of the quote table during the session. The peer's first line is
 // "TOKEN <token>"; a wrong token is answered "ERR bad token" and the connection closed.
-// Then CSV text follows: a header row (see FeedRow.h), snapshot rows and, optionally,
+// Then CSV text follows: a header row (see market/import/FeedRow.h), snapshot rows and, optionally,
 // "close" to end the session's day. Every line gets one reply line, "OK" or "ERR
 // <reason>", in order; the replies to a batch of lines are sent once their effects are in
 // the data folder. A refused line changes nothing and the connection goes on.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "market/DataTree.h"
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #include "server/handlers/TickHandler.h"
 
 #include "server/handlers/ServerClock.h"
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 
 namespace ostrel {
 

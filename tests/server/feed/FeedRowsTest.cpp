@@ -2,10 +2,11 @@
 // refusals of a row, and which bar a trade at a session's edge falls into.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <variant>
 
 #include "market/MarketTime.h"
-#include "server/feed/FeedRow.h"
+#include "market/import/FeedRow.h"
 #include "server/feed/SessionBars.h"
 
 namespace ostrel {
@@ -14,8 +15,8 @@ namespace {
 const std::int64_t kDay = marketMidnight(2026, 12, 11);
 
 std::string header() {
-  std::string line;
-  for (const std::string& name : FeedHeader::columnNames()) line += (line.empty() ? "" : ",") + name;
+  std::string line = feedCsvHeader();
+  line.pop_back();  // the line feed
   return line;
 }
 
@@ -58,6 +59,35 @@ TEST(FeedRows, RowsAreReadOrRefusedWithTheirReason) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << line;
     EXPECT_EQ(std::get<std::string>(result), reason);
   }
+}
+
+// What appendFeedRow writes, the feed reads back to the same snapshot, awkward floats too.
+TEST(FeedRows, AWrittenRowReadsBackToItsSnapshot) {
+  const FeedHeader feed = std::get<FeedHeader>(FeedHeader::parse(header()));
+  QuoteSnapshot s{};
+  s.id = 0x600000;
+  s.time = static_cast<std::int32_t>(kDay + 14 * 3600 + 59 * 60 + 58);
+  s.previousClose = 6.7f;
+  s.open = 6.55f;
+  s.high = 6.61f;
+  s.low = 6.52f;
+  s.last = 6.58f;
+  s.volume = 252000;
+  s.amount = 166012.345f;
+  for (int level = 0; level < 5; ++level) {
+    s.bidPrice[level] = 6.58f - 0.01f * level;
+    s.bidVolume[level] = 100.0f + level;
+    s.askPrice[level] = 6.59f + 0.01f * level;
+    s.askVolume[level] = 0.1f * level;
+  }
+  std::string line;
+  appendFeedRow(line, s);
+  ASSERT_EQ(line.back(), '\n');
+  line.pop_back();
+  const auto row = feed.row(line);
+  ASSERT_TRUE(std::holds_alternative<QuoteSnapshot>(row)) << std::get<std::string>(row);
+  const QuoteSnapshot back = std::get<QuoteSnapshot>(row);
+  EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0) << line;
 }
 
 TEST(FeedRows, TradesFallIntoTheBarTheyEnd) {

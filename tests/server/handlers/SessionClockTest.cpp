@@ -19,7 +19,7 @@
 #include "platform/SessionValues.h"
 #include "server/handlers/DataHandlers.h"
 #include "server/handlers/LiveQuoteRows.h"
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 #include "support/DemoMarketFolder.h"
 #include "support/LoopbackServer.h"
 

@@ -1,4 +1,4 @@
-#include "server/handlers/SessionQuote.h"
+#include "market/SessionQuote.h"
 
 #include <algorithm>
 

@@ -1,7 +1,9 @@
-#include "server/feed/FeedRow.h"
+#include "market/import/FeedRow.h"
 
 #include <charconv>
 
+#include "market/MarketTime.h"
+#include "market/StockId.h"
 #include "market/import/CsvValues.h"
 #include "market/import/StockCodeForm.h"
 
@@ -38,6 +40,33 @@ const std::vector<std::string>& FeedHeader::columnNames() {
     return out;
   }();
   return names;
+}
+
+std::string feedCsvHeader() {
+  std::string header;
+  for (const std::string& name : FeedHeader::columnNames()) header += (header.empty() ? "" : ",") + name;
+  return header + "\n";
+}
+
+void appendFeedRow(std::string& out, const QuoteSnapshot& s) {
+  // The shortest text that reads back to the same float, or double for the amount.
+  const auto number = [&out](auto value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    out += ',';
+    if (error == std::errc{}) out.append(text, end);
+  };
+  out += marketLettersText(s.id) + codeText(s.id);
+  const std::tm t = marketTime(s.time);
+  char time[24];
+  std::snprintf(time, sizeof time, ",%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  out += time;
+  for (float value : {s.last, s.open, s.high, s.low, s.previousClose, s.volume}) number(value);
+  number(static_cast<double>(s.amount) * 1000.0);  // a float times 1000 is exact in a double
+  for (const float* side : {s.bidPrice, s.bidVolume, s.askPrice, s.askVolume})
+    for (int level = 0; level < 5; ++level) number(side[level]);
+  out += '\n';
 }
 
 std::vector<std::string_view> splitFeedFields(std::string_view line) {

@@ -1,6 +1,7 @@
 #pragma once
 // A stock's quote of the day as of some moment, built from its ticks in time order: the
-// reference server's view of a session that is still unfolding.
+// reference server's view of a session that is still unfolding, and the rows of a recorded
+// day that the live feed takes.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -31,6 +31,12 @@ class FeedHeader {
   std::vector<int> columnOf_;  // index into the line's fields of each of columnNames()
 };
 
+// The header row of the columns above, as appendFeedRow writes them.
+std::string feedCsvHeader();
+// A snapshot as a feed row (amount stored in thousands of yuan, written in yuan), which
+// FeedHeader::row reads back to the same snapshot.
+void appendFeedRow(std::string& out, const QuoteSnapshot& snapshot);
+
 // The fields of a comma-separated line (no quoting: no feed field holds a comma).
 std::vector<std::string_view> splitFeedFields(std::string_view line);
 
