@@ -45,6 +45,8 @@ bool isRankingCommand(int command) { return rankingList(command) != nullptr; }
 QDialog* openRankingWindow(QWidget* frame, int command, const AnalysisContext& context) {
   const RankingList* ranking = rankingList(command);
   if (ranking == nullptr) return nullptr;
+  // The stock-selection (long / short pool) windows make way for the list.
+  for (LongShortPoolWindow* pool : childrenOf<LongShortPoolWindow>(frame)) pool->hide();
   // One ranking window at a time: the one already open goes.
   for (RankingWindow* open : childrenOf<RankingWindow>(frame)) {
     open->setObjectName(QString());
@@ -87,7 +89,7 @@ QWidget* showTechnicalPoolWindow(QWidget* frame, QRect contentPanel, const Analy
 }
 
 bool selectTechnicalPoolTab(QWidget* frame, int command, QRect contentPanel, const AnalysisContext& context) {
-  if (command < kFirstPoolTabCommand || command > kLastPoolTabCommand) return false;
+  if (command < cmd::kFirstPoolTab || command > cmd::kLastPoolTab) return false;
   auto* window = static_cast<TechnicalPoolWindow*>(showTechnicalPoolWindow(frame, contentPanel, context));
   window->selectTab(command);
   return true;

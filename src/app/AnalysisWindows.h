@@ -3,7 +3,8 @@
 // the trend diagnosis dialog, the technical stock-pool window and the long / short pool
 // windows. Each fetches its list or text from the web service on a worker thread and fills
 // itself on the UI thread when the reply arrives; they tell the frame what the user picked
-// through its FrameSink (4025 a formula onto the main chart, 4028 a stock to show).
+// through its FrameSink (kSelectFormula a formula onto the main chart, kShowStock a stock
+// to show).
 #include <QRect>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,6 @@ namespace ostrel {
 class FormulaLibrary;
 class HttpClient;
 
-inline constexpr int kShowStockNotification = 4028;  // StockId, shown in the K-line chart
-
 struct AnalysisContext {
   std::string webBase;   // base address of the web service, ending with "/"
   std::string userName;  // the session's user ("u" of the pool addresses)
@@ -35,27 +34,26 @@ struct AnalysisContext {
   FormulaLibrary* formulas = nullptr;  // null: the process-wide library
 };
 
-// Ranking lists: commands 4045-4056, 4181 and 4182. Closes a ranking window that is
-// already open and opens a new, non-modal one for the command; nullptr for another command.
+// Ranking lists: the ranking commands. Hides the long / short pool windows, closes a
+// ranking window that is already open and opens a new, non-modal one for the command;
+// nullptr for another command.
 bool isRankingCommand(int command);
 QDialog* openRankingWindow(QWidget* frame, int command, const AnalysisContext& context);
 
-// Trend diagnosis: commands 4015 "形态诊断", 4014 "短线诊断", 4017 "技术诊断"; runs the
-// dialog modally over the frame for the context's current stock.
+// Trend diagnosis: "形态诊断", "短线诊断" and "技术诊断"; runs the dialog modally over the
+// frame for the context's current stock.
 bool isDiagnosisCommand(int command);
 void runDiagnosis(QWidget* frame, int command, const AnalysisContext& context);
 
 // The technical stock-pool window "技术股票池", one per frame. Created hidden (the frame
-// creates it with its other child windows); it selects its first tab, 5410, at once, which
-// loads that pool and puts ZJMM on the main chart.
+// creates it with its other child windows); it selects its first tab at once, which loads
+// that pool and puts ZJMM on the main chart.
 QWidget* createTechnicalPoolWindow(QWidget* frame, const AnalysisContext& context);
-// Command 4179: 560 x 420 centred in the content panel (frame coordinates), unless it is
-// already visible. Creates the window when the frame has none yet.
+// Command kTechnicalPool: 560 x 420 centred in the content panel (frame coordinates),
+// unless it is already visible. Creates the window when the frame has none yet.
 QWidget* showTechnicalPoolWindow(QWidget* frame, QRect contentPanel, const AnalysisContext& context);
-// Commands 5401-5500 select a tab of the window (only 5410-5417 have pages); shows the
-// window as 4179 does. False for other commands.
-inline constexpr int kFirstPoolTabCommand = 5401;
-inline constexpr int kLastPoolTabCommand = 5500;
+// The pool-tab commands select a tab of the window (only the pools have pages); shows the
+// window as kTechnicalPool does. False for other commands.
 bool selectTechnicalPoolTab(QWidget* frame, int command, QRect contentPanel, const AnalysisContext& context);
 
 // The long (ZJMM buy) and short (ZJMM sell) pool windows, "最新做多股票池" and

@@ -8,6 +8,7 @@
 
 #include "app/LoginDialog.h"
 #include "app/MainFrame.h"
+#include "app/ProgramIcon.h"
 #include "formula/FormulaEngine.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/LocalFormulaSet.h"
@@ -140,6 +141,7 @@ int runClient(const RunSteps& steps) {
 }
 
 int runApp(const AppOptions& options, QApplication& app) {
+  QApplication::setWindowIcon(programIcon());
   FormulaEngine engine;
   LoginServices login;
   login.runIniPath = options.config.empty() ? runIniPath() : options.config;

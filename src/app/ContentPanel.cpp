@@ -73,7 +73,7 @@ QWidget* ContentPanel::createView(int page) {
       // Commands the intraday charts do not know (the K-line chart's period, panes and
       // adjustment of menu 207) go to the frame.
       intraday->onUnhandledCommand = [this](int code) {
-        if (frame_) frame_->notifyFrame(kRunCommandNotification, static_cast<std::uint32_t>(code));
+        if (frame_) frame_->notifyFrame(notification::kRunCommand, static_cast<std::uint32_t>(code));
       };
       return intraday;
     }
@@ -193,7 +193,9 @@ bool ContentPanel::eventFilter(QObject* watched, QEvent* event) {
   // Keys meant for the open wizard that reached a page go on to it.
   if (wizard_->isVisible()) return QApplication::sendEvent(wizard_, event), true;
   if (wizard_->offer(key)) return true;
-  return onKey && onKey(key);
+  // The frame acts on its keys first; every key then goes on to the page.
+  if (onKey) onKey(key);
+  return false;
 }
 
 void ContentPanel::resizeEvent(QResizeEvent* event) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 
-#include "app/FrameCommands.h"
 #include "market/MarketDataStore.h"
 #include "views/common/FrameNotifications.h"
 #include "views/kline/KLineView.h"
@@ -20,6 +19,15 @@ class QStackedWidget;
 class QTabBar;
 
 namespace ostrel {
+
+// The pages; page − kFirstPage is the page's tab in the tab row.
+inline constexpr int kQuotePage = 3000;
+inline constexpr int kIntradayPage = 3001;
+inline constexpr int kKLinePage = 3002;
+inline constexpr int kCompanyPage = 3003;
+inline constexpr int kUserStockPage = 3004;  // no view: the quote table with the user's stocks
+inline constexpr int kFirstPage = kQuotePage;
+inline constexpr int kPageCount = 5;
 
 class CompanyPage;
 class IntradayWindow;

@@ -5,7 +5,6 @@
 #include "app/AnalysisWindows.h"
 #include "app/CompanyPage.h"
 #include "app/ContentPanel.h"
-#include "app/FrameCommands.h"
 #include "app/IntradayWindow.h"
 #include "app/KLineWidget.h"
 #include "app/MainFrame.h"
@@ -18,10 +17,12 @@
 #include "market/UserStockList.h"
 #include "net/HttpClient.h"
 #include "net/WebPaths.h"
+#include "platform/CommandNumbers.h"
 #include "platform/TextCodec.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 #include "views/table/QuoteTableModel.h"
+#include "views/intraday/IntradayController.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -32,7 +33,7 @@ namespace {
 constexpr int kDailyPeriod = static_cast<int>(KPeriod::Day);
 constexpr const char* kOfflineText = "脱机浏览时不能使用此功能，请登录后再试（系统 → 重新登录）。";
 
-// The indices of commands 4110-4122, in command order.
+// The indices of the index commands, in command order.
 struct IndexCommand {
   Market market;
   const char* code;
@@ -42,7 +43,7 @@ constexpr IndexCommand kIndexCommands[] = {
     {Market::SH, "000016"}, {Market::SZ, "399004"}, {Market::SZ, "399001"}, {Market::SZ, "399106"},
     {Market::SZ, "399300"}, {Market::SZ, "399006"}, {Market::SZ, "399005"}, {Market::SZ, "399108"},
     {Market::SZ, "399107"}};
-static_assert(std::size(kIndexCommands) == frame_command::kLastIndex - frame_command::kFirstIndex + 1);
+static_assert(std::size(kIndexCommands) == cmd::kLastIndex - cmd::kFirstIndex + 1);
 
 // The quote-table categories of the menu's market items.
 struct CategoryCommand {
@@ -50,34 +51,21 @@ struct CategoryCommand {
   int category;
 };
 constexpr CategoryCommand kCategoryCommands[] = {
-    {4087, kCategoryShanghaiA},     {4089, kCategoryShenzhenA}, {4091, kCategoryAllA}, {4093, kCategoryShanghaiIndex},
-    {4094, kCategoryShenzhenIndex}, {4095, kCategorySme},       {4096, kCategoryChiNext}};
+    {cmd::kShanghaiA, kCategoryShanghaiA},           {cmd::kShenzhenA, kCategoryShenzhenA},
+    {cmd::kAllA, kCategoryAllA},                     {cmd::kShanghaiIndices, kCategoryShanghaiIndex},
+    {cmd::kShenzhenIndices, kCategoryShenzhenIndex}, {cmd::kSmeBoard, kCategorySme},
+    {cmd::kChiNext, kCategoryChiNext}};
 
-// Commands that show the real-time page with a view, sub-chart and side kind (0 keeps).
+// Commands of the frame's own that show the real-time page with a side kind; the intraday
+// window's commands show it too, in its chart mode unless they pick a list page.
 struct IntradayCommand {
   int command;
-  IntradayMode mode;
-  int subChart;
-  int sideKind;
+  int sideKind;  // 0 keeps the current one
 };
 constexpr IntradayCommand kIntradayCommands[] = {
-    {frame_command::kIntraday, IntradayMode::Chart, 0, 0},
-    {frame_command::kSkyEyeAlias, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::Diagnosis)},
-    {frame_command::kFinance, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::Finance)},
-    {4098, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
-    {4128, IntradayMode::Chart, 0, static_cast<int>(SidePanelKind::BigOrders)},
-    {4124, IntradayMode::Ticks, 0, 0},
-    {4125, IntradayMode::Minutes, 0, 0},
-    {4126, IntradayMode::Chart, 2, 0},
-    {4127, IntradayMode::Chart, 1, 0},
-    {4130, IntradayMode::Chart, 3, 0},
-    {4131, IntradayMode::Chart, 4, 0},
-    {4132, IntradayMode::Chart, 5, 0},
-    {4133, IntradayMode::Chart, 6, 0},
-    {4134, IntradayMode::Chart, 8, 0},
-    {4135, IntradayMode::Chart, 7, 0},
-    {4136, IntradayMode::Chart, 9, 0},
-    {frame_command::kTradeHeat, IntradayMode::Chart, 11, 0},
+    {cmd::kIntraday, 0},
+    {cmd::kDiagnosisColumn, static_cast<int>(SidePanelKind::Diagnosis)},
+    {cmd::kFinance, static_cast<int>(SidePanelKind::Finance)},
 };
 
 // Quick commands of the keyboard wizard: rankings of a category by change, chart periods.
@@ -95,10 +83,7 @@ constexpr QuickPeriod kQuickPeriods[] = {{92, KPeriod::Min5}, {93, KPeriod::Min1
                                          {95, KPeriod::Min60}, {96, KPeriod::Day},   {97, KPeriod::Week},
                                          {98, KPeriod::Month}, {99, KPeriod::Year}};
 
-constexpr int kShowStockOrChart = kShowStockNotification;
-constexpr int kTechnicalPool = 4179;
-constexpr int kLongPool = 4168;
-constexpr int kShortPool = 4169;
+constexpr std::uint32_t kFormulaChoiceValue = 1;  // the first value of notification kKLineFormula
 constexpr const char* kF3Index = "1A0001";
 constexpr const char* kF4Index = "399001";
 
@@ -208,33 +193,36 @@ bool MainFrame::runAnalysisCommand(int command) {
   if (isRankingCommand(command)) return openRankingWindow(this, command, analysisContext()), true;
   if (isDiagnosisCommand(command)) return runDiagnosis(this, command, analysisContext()), true;
   const QRect panel(content_->mapTo(this, QPoint(0, 0)), content_->size());
-  if (command == kTechnicalPool) return showTechnicalPoolWindow(this, panel, analysisContext()), true;
-  if (command >= kFirstPoolTabCommand && command <= kLastPoolTabCommand)
+  if (command == cmd::kTechnicalPool) return showTechnicalPoolWindow(this, panel, analysisContext()), true;
+  if (command >= cmd::kFirstPoolTab && command <= cmd::kLastPoolTab)
     return selectTechnicalPoolTab(this, command, panel, analysisContext());
-  if (command == kLongPool || command == kShortPool) {
-    openLongShortPoolWindow(this, command == kLongPool ? LongShortPool::Long : LongShortPool::Short, analysisContext());
+  if (command == cmd::kLongPool || command == cmd::kShortPool) {
+    openLongShortPoolWindow(this, command == cmd::kLongPool ? LongShortPool::Long : LongShortPool::Short,
+                            analysisContext());
     return true;
   }
   return false;
 }
 
 bool MainFrame::needsService(int command) {
-  if (isRankingCommand(command) || isDiagnosisCommand(command) || command == kTechnicalPool ||
-      (command >= kFirstPoolTabCommand && command <= kLastPoolTabCommand) || command == kLongPool ||
-      command == kShortPool || command == frame_command::kSignUp)
+  if (isRankingCommand(command) || isDiagnosisCommand(command) || command == cmd::kTechnicalPool ||
+      (command >= cmd::kFirstPoolTab && command <= cmd::kLastPoolTab) || command == cmd::kLongPool ||
+      command == cmd::kShortPool || command == cmd::kSignUp)
     return true;
   const WebCommandContext web{services_.webBase, userName(), store_.currentId(), services_.runIniPath};
   return webCommandPage(command, web).has_value();
 }
 
 bool MainFrame::runCommand(int command, std::uint32_t value) {
-  using namespace frame_command;
+  using namespace cmd;
   if (services_.offline && needsService(command)) {
     services_.notify(QString::fromUtf8(kOfflineText));
     return true;
   }
   for (const IntradayCommand& c : kIntradayCommands)
-    if (c.command == command) return showIntraday(c.mode, c.subChart, c.sideKind), true;
+    if (c.command == command) return showIntraday(IntradayMode::Chart, 0, c.sideKind), true;
+  if (auto change = intradayCommand(command))
+    return showIntraday(change->keepMode ? IntradayMode::Chart : change->mode, change->subChart, change->sideKind), true;
   for (const CategoryCommand& c : kCategoryCommands)
     if (c.command == command) return showQuoteCategory(c.category), true;
   if (command >= kFirstIndex && command <= kLastIndex) {
@@ -242,32 +230,32 @@ bool MainFrame::runCommand(int command, std::uint32_t value) {
     if (auto id = makeStockId(index.market, index.code)) showIndex(*id);
     return true;
   }
-  if (command == kPeriodAlias || (command > kPeriodCommandBase && command <= kPeriodCommandBase + 10)) {
-    showKLine(std::max(command - kPeriodCommandBase, 1));
+  if (command >= kPeriodBase && command <= kLastPeriod) {
+    showKLine(std::max(command - kPeriodBase, 1));  // kPeriodBase is a second five-minute item
     return true;
   }
-  if (command >= kFirstIndicatorCommand && command <= kLastIndicatorCommand) {
+  if (command >= cmd::kFirstIndicator && command <= cmd::kLastIndicator) {
     content_->showPage(kKLinePage);
     if (services_.chart.library)
       if (auto id = indicatorFormulaId(*services_.chart.library, command)) showFormula(*id);
     return true;
   }
-  if (command >= kFirstPaneCount && command <= kLastPaneCount) return content_->chart().view().input().command(command);
+  if (command >= kPaneCountBase && command <= kLastPaneCount) return content_->chart().view().input().command(command);
   switch (command) {
     case kKLine: showKLine(kDailyPeriod); return true;
-    case kAdjustBackwardCommand:
-    case kAdjustForwardCommand:
-    case kAdjustNoneCommand: return content_->chart().view().input().command(command);
+    case kAdjustBackward:
+    case kAdjustForward:
+    case kAdjustNone: return content_->chart().view().input().command(command);
     case kCompany: showCompany(); return true;
     case kAddUserStock: addUserStock(value); return true;
-    case kRemoveUserStockCommand: removeUserStock(value); return true;
+    case kRemoveUserStock: removeUserStock(value); return true;
     case kQuoteTable: showQuoteTable(); return true;
     case kUserStocks: showUserStocks(); return true;
     case kBlocksTab:
     case kBlockTab: navigation_->setCurrentIndex(NavigationPanel::kBlockTab); return true;
     case kUserStockTab: navigation_->setCurrentIndex(NavigationPanel::kUserStockTab); return true;
     case kFormulaTab: navigation_->setCurrentIndex(NavigationPanel::kFormulaTab); return true;
-    case kFormulaChoice: content_->showPage(kKLinePage); return true;
+    case kFormulaChoice: showFormulaChoice(); return true;
     case kMainChartMenu:
     case kAdjustMenu:
     case kSpecialMenu:
@@ -290,22 +278,44 @@ bool MainFrame::runCommand(int command, std::uint32_t value) {
   return runWebCommand(this, command, web);  // false: passed on unhandled
 }
 
-void MainFrame::notifyFrame(int code, std::uint32_t value) {
+void MainFrame::showFormulaChoice() {
+  content_->showPage(kKLinePage);
+  content_->chart().openIndicatorTabSettings();
+}
+
+void MainFrame::notifyFrame(int code, std::uint32_t first, std::uint32_t second) {
+  // Nothing a view could ask for exists before the frame does (the stock-pool window made
+  // with it selects its first pool at once).
+  if (!constructed_) return;
+  using namespace notification;
   switch (code) {
-    case kSelectFormulaNotification: showFormula(static_cast<int>(value)); return;
-    case kQuickCommandNotification: quickCommand(static_cast<int>(value)); return;
-    case kOpenStockNotification: openStock(value, true); return;
-    case kShowStockOrChart: openStock(value, false); return;
-    case kRunCommandNotification: runCommand(static_cast<int>(value)); return;
-    case kShowBlockNotification:
-      showQuoteTable();
-      content_->quoteTable().showCategory({kCategoryBlock, static_cast<std::int32_t>(value)});
+    case kSelectFormula: showFormula(static_cast<int>(first)); return;
+    case kQuickCommand: quickCommand(static_cast<int>(first)); return;
+    case kOpenStock: openStock(first, true); return;
+    case kShowStock: openStock(first, second != 0); return;
+    case kRunCommand: runCommand(static_cast<int>(first), second); return;
+    case kShowIndex: {
+      const auto market = marketFromLetters(static_cast<std::uint16_t>(first));
+      if (market) showIndex(makeStockId(*market, second & kCodeMask));
       return;
-    case kKLineFormulaNotification: showKLine(kDailyPeriod); showFormula(static_cast<int>(value)); return;
-    case kNewsMessageNotification:
+    }
+    case kShowBlock:
+      showQuoteTable();
+      content_->quoteTable().showCategory({kCategoryBlock, static_cast<std::int32_t>(first)});
+      return;
+    case kKLineFormula:
+      if (first == kFormulaChoiceValue) {
+        showFormula(static_cast<int>(second));
+        showFormulaChoice();
+      } else {
+        showKLine(kDailyPeriod);
+        showFormula(static_cast<int>(second));
+      }
+      return;
+    case kNewsMessage:
       if (!messageLink_.empty()) showNewsPage(this, messageLink_);
       return;
-    default: runCommand(code, value); return;
+    default: tracef("-> notification %d is not the frame's\n", code); return;
   }
 }
 

@@ -9,10 +9,12 @@
 #include <QWheelEvent>
 
 #include "app/ChartEvents.h"
+#include "app/FrameMenus.h"
 #include "market/MarketTypes.h"
 #include "qt/QtCanvas.h"
 #include "views/common/ChartPalette.h"
-#include "views/kline/KLineController.h"
+#include "views/common/ChartSettings.h"
+#include "views/side/SidePanelTabs.h"
 
 namespace ostrel {
 namespace {
@@ -29,17 +31,6 @@ constexpr SubTab kSubTabs[] = {
     {"交易热度", kSubTradeHeat}, {"主散博弈", kSubMainVsRetail}, {"主力资金", kSubMainForce}, {"大单追踪", kSubBigTrades},
 };
 
-struct SideTab {
-  const char* name;
-  SidePanelKind kind;
-  bool forIndex;
-};
-constexpr SideTab kSideTabs[] = {
-    {"笔", SidePanelKind::Ticks, true},    {"板", SidePanelKind::Sectors, false},
-    {"价", SidePanelKind::PriceTable, true}, {"财", SidePanelKind::Finance, false},
-    {"单", SidePanelKind::BigOrders, true}, {"筹", SidePanelKind::IntradayChips, true},
-};
-
 }  // namespace
 
 IntradayWidget::IntradayWidget(IntradayServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
@@ -51,7 +42,7 @@ IntradayWidget::IntradayWidget(IntradayServices services, QWidget* parent) : QWi
   styleChartTabBar(subTabs_);
   styleChartTabBar(sideTabs_);
   for (const SubTab& tab : kSubTabs) subTabs_->addTab(QString::fromUtf8(tab.name));
-  rebuildSideTabs(false);
+  rebuildSideTabs(0);
   connect(subTabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (!syncing_ && index >= 0 && index < static_cast<int>(std::size(kSubTabs)))
       setView(IntradayMode::Chart, kSubTabs[index].id == 0 ? -1 : kSubTabs[index].id, 0);
@@ -65,16 +56,15 @@ IntradayWidget::IntradayWidget(IntradayServices services, QWidget* parent) : QWi
 
 IntradayWidget::~IntradayWidget() = default;
 
-void IntradayWidget::rebuildSideTabs(bool index) {
+void IntradayWidget::rebuildSideTabs(StockId stock) {
   syncing_ = true;
   while (sideTabs_->count() > 0) sideTabs_->removeTab(0);
   sideKinds_.clear();
-  for (const SideTab& tab : kSideTabs) {
-    if (index && !tab.forIndex) continue;
-    sideTabs_->addTab(QString::fromUtf8(tab.name));
+  for (const SideTab& tab : intradaySideTabs(stock)) {
+    sideTabs_->addTab(QString::fromUtf8(tab.label));
     sideKinds_.push_back(static_cast<int>(tab.kind));
   }
-  sideTabsForIndex_ = index;
+  sideTabsForIndex_ = isIndex(stock);
   syncing_ = false;
 }
 
@@ -102,7 +92,7 @@ void IntradayWidget::setStocks(const std::vector<StockId>& ids) {
   for (std::size_t i = 0; i < views_.size(); ++i) views_[i]->input().setStock(ids[std::min(i, ids.size() - 1)]);
   if (index != sideTabsForIndex_) {
     // The 板 and 财 tabs come and go with an index; the column starts on 笔 again.
-    rebuildSideTabs(index);
+    rebuildSideTabs(ids[0]);
     for (auto& view : views_)
       if (views_.size() == 1) view->input().setView(view->model().mode, 0, static_cast<int>(SidePanelKind::Ticks));
   }
@@ -222,20 +212,12 @@ void IntradayWidget::backStock() {
   if (onBackStock) onBackStock();
 }
 
-// Menu 207 as the K-line chart has it; the intraday window knows none of its commands,
-// so the chosen one goes to the owner.
+// Menu 207 as the K-line chart has it, with the same checks; the intraday window knows
+// none of its commands, so the chosen one goes to the owner.
 void IntradayWidget::showContextMenu() {
   QMenu menu(this);
-  auto item = [&](QMenu* m, const char* text, int command) { m->addAction(QString::fromUtf8(text))->setData(command); };
-  QMenu* periods = menu.addMenu(QString::fromUtf8("分析周期"));
-  for (int p = 1; p <= 10; ++p) item(periods, periodName(p).c_str(), kPeriodCommandBase + p);
-  QMenu* windows = menu.addMenu(QString::fromUtf8("窗口个数"));
-  for (int n = 0; n <= 5; ++n) item(windows, std::to_string(n).c_str(), kPaneCountCommandBase + n);
-  menu.addSeparator();
-  item(&menu, "不复权", kAdjustNoneCommand);
-  item(&menu, "后复权", kAdjustBackwardCommand);
-  item(&menu, "前复权", kAdjustForwardCommand);
-  if (QAction* chosen = menu.exec(QCursor::pos()))
+  fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(chartMenuChecks(*ChartSettings::instance())));
+  if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
     if (!command(chosen->data().toInt()) && onUnhandledCommand) onUnhandledCommand(chosen->data().toInt());
 }
 

@@ -35,6 +35,8 @@ class IntradayWidget : public QWidget, public IntradayHost {
   // A command of the intraday window; false when it is not one.
   bool command(int id);
   void onDataArrived(StockId stock, SeriesKind kind);
+  // The side tab bar: the side panels of intradaySideTabs for the first chart's stock.
+  QTabBar& sideTabs() { return *sideTabs_; }
   // The client of the charts, without the tab bars.
   Rect chartsClient() const;
   // Paints every chart over the widget's client as paintEvent does.
@@ -63,7 +65,7 @@ class IntradayWidget : public QWidget, public IntradayHost {
  private:
   void layoutCells();
   void syncTabBars();
-  void rebuildSideTabs(bool index);
+  void rebuildSideTabs(StockId stock);
   int viewAt(QPoint p) const;
 
   IntradayServices services_;

@@ -50,7 +50,7 @@ bool IntradayWindow::setStock(StockId id) {
 }
 
 bool IntradayWindow::command(int id, int wParam) {
-  if (id == kIntradayLayoutMessage) {
+  if (id == window_message::kIntradayLayout) {
     setLayout(wParam);
     return true;
   }

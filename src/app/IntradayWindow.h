@@ -31,8 +31,8 @@ class IntradayWindow : public QWidget, public StoreObserver, public SeriesOwner 
   // Shows the store's current stock again (after another view moved it).
   void showCurrentStock();
   void setLayout(int count) { charts_->setLayout(count); showCurrentStock(); }
-  // A command of the frame: the intraday commands and 4024 (wParam the chart count) are
-  // taken, others go to onUnhandledCommand; false for those.
+  // A command of the frame: the intraday commands and kIntradayLayout (wParam the chart
+  // count) are taken, others go to onUnhandledCommand; false for those.
   bool command(int id, int wParam = 0);
   void previousStock();
   void nextStock();

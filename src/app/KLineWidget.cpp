@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/ChartEvents.h"
+#include "app/FrameMenus.h"
 #include "app/IndicatorTabDialog.h"
 #include "app/SectorListWidget.h"
 #include "formula/FormulaLibrary.h"
@@ -155,27 +156,11 @@ void KLineWidget::showTip(const std::string& text) {
   else QToolTip::showText(QCursor::pos(), QString::fromUtf8(text.c_str()).trimmed(), this);
 }
 
-void KLineWidget::showContextMenu(const KLineMenuChecks& checks) {
+void KLineWidget::showContextMenu(const ChartMenuChecks& checks) {
   QMenu menu(this);
-  auto item = [&](QMenu* m, const char* text, int command, bool checked) {
-    QAction* action = m->addAction(QString::fromUtf8(text));
-    action->setCheckable(true);
-    action->setChecked(checked);
-    action->setData(command);
-  };
-  QMenu* periods = menu.addMenu(QString::fromUtf8("分析周期"));
-  for (int p = 1; p <= 10; ++p)
-    item(periods, periodName(p).c_str(), kPeriodCommandBase + p, checks.periodCommand == kPeriodCommandBase + p);
-  QMenu* windows = menu.addMenu(QString::fromUtf8("窗口个数"));
-  for (int n = 0; n <= kMaxPanes; ++n) {
-    std::string text = std::to_string(n);
-    item(windows, text.c_str(), kPaneCountCommandBase + n, checks.paneCountCommand == kPaneCountCommandBase + n);
-  }
-  menu.addSeparator();
-  item(&menu, "不复权", kAdjustNoneCommand, checks.adjustCommand == kAdjustNoneCommand);
-  item(&menu, "后复权", kAdjustBackwardCommand, checks.adjustCommand == kAdjustBackwardCommand);
-  item(&menu, "前复权", kAdjustForwardCommand, checks.adjustCommand == kAdjustForwardCommand);
-  if (QAction* chosen = menu.exec(QCursor::pos())) view_->input().command(chosen->data().toInt());
+  fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(checks));
+  if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
+    view_->input().command(chosen->data().toInt());
 }
 
 void KLineWidget::openUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }

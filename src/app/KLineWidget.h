@@ -26,7 +26,7 @@ class KLineWidget : public QWidget, public KLineHost {
   ~KLineWidget() override;
 
   KLineView& view() { return *view_; }
-  // Where the sector list sends its double-clicked block (notification 4037).
+  // Where the sector list sends its double-clicked block (notification kShowBlock).
   void setFrameSink(FrameSink* frame);
   SectorListWidget& sectorList() { return *sectorList_; }
   QTabBar& sideTabs() { return *sideTabs_; }
@@ -41,7 +41,7 @@ class KLineWidget : public QWidget, public KLineHost {
   void movePointerToScreenCorner() override;
   void setMouseCapture(bool) override {}
   void showTip(const std::string& text) override;
-  void showContextMenu(const KLineMenuChecks& checks) override;
+  void showContextMenu(const ChartMenuChecks& checks) override;
   void openUrl(const std::string& url) override;
 
  protected:

@@ -143,8 +143,8 @@ void KeyboardWizardWindow::wizardClosed() {
   if (previousFocus_) previousFocus_->setFocus();
 }
 
-void KeyboardWizardWindow::notifyFrame(int code, std::uint32_t value) {
-  if (frame_) frame_->notifyFrame(code, value);
+void KeyboardWizardWindow::notifyFrame(int code, std::uint32_t first, std::uint32_t second) {
+  if (frame_) frame_->notifyFrame(code, first, second);
 }
 
 }  // namespace ostrel

@@ -36,7 +36,7 @@ class KeyboardWizardWindow : public QFrame, public KeyboardWizardHost {
 
   void wizardChanged() override;
   void wizardClosed() override;
-  void notifyFrame(int code, std::uint32_t value) override;
+  void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -35,6 +35,7 @@ constexpr const char* kNewVersionText = "发现新版本....";
 constexpr const char* kPackagedUpdateText = "发现新版本 %1，请通过系统的软件包管理器更新本软件。";
 constexpr const char* kStartupFailureText = "下载或加载数据失败，是否退出程序";
 constexpr const char* kLoggingInText = "正在登录，请稍候......";
+constexpr const char* kDownloadStepText = "下载进度:%1";
 constexpr const char* kLiveServerSection = "LiveServer";
 constexpr const char* kDefaultServerKey = "default";
 
@@ -219,19 +220,22 @@ void LoginDialog::offerUpdate(std::int64_t latestVersion) {
   AutoUpdateSettings settings{services_.webBase, services_.webBase, services_.executablePath,
                               services_.programDirectory};
   // The download runs off the UI thread, so the window keeps painting its progress; the
-  // texts and the bar arrive queued, a message waits until its box is closed.
+  // texts and the bar arrive queued, a message waits until its box is closed. The step
+  // label shows the download's progress and keeps it under the later status texts.
   struct Shown {
     int percent;
     std::string status;
-  } shown{progress(), kNewVersionText};  // touched by the worker only while it runs
+    std::string step;
+  } shown{progress(), kNewVersionText, ""};  // touched by the worker only while it runs
   AutoUpdateView view;
   view.status = [this, &shown](const std::string& status) {
     shown.status = status;
-    postStep(shown.percent, shown.status, "");
+    postStep(shown.percent, shown.status, shown.step);
   };
   view.progress = [this, &shown](int value) {
     shown.percent = value;
-    postStep(shown.percent, shown.status, "");
+    shown.step = text(kDownloadStepText).arg(value).toStdString();
+    postStep(shown.percent, shown.status, shown.step);
   };
   view.message = [this](const std::string& message) {
     QMetaObject::invokeMethod(this, [this, message] { tell(QString::fromStdString(message)); },

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "app/ContentPanel.h"
-#include "app/FrameCommands.h"
 #include "app/FrameJobs.h"
 #include "app/FrameMenus.h"
 #include "app/FrameStatusBar.h"
@@ -21,6 +20,7 @@
 #include "market/UserStockList.h"
 #include "net/Login.h"
 #include "net/QuoteService.h"
+#include "platform/CommandNumbers.h"
 #include "platform/SessionValues.h"
 #include "views/common/ChartSettings.h"
 
@@ -32,32 +32,24 @@ struct BarButton {
   int command;
 };
 constexpr BarButton kButtons[] = {
-    {"技术分析", frame_command::kKLine},       {"即时分析", frame_command::kIntraday},
-    {"报价分析", frame_command::kQuoteTable},  {"公司信息", frame_command::kCompany},
-    {"股票诊断", 4017},                        {"大盘决策", 4147},
-    {"主图指标", frame_command::kMainChartMenu}, {"复权处理", frame_command::kAdjustMenu},
-    {"分析周期", frame_command::kPeriodMenu},  {"股票池", frame_command::kPoolMenu},
-    {"自选股", frame_command::kUserStocks},    {"在线客服", 4183},
-    {"荐股大赛", 4170},
+    {"技术分析", cmd::kKLine},       {"即时分析", cmd::kIntraday},
+    {"报价分析", cmd::kQuoteTable},  {"公司信息", cmd::kCompany},
+    {"股票诊断", cmd::kTechnicalDiagnosis},    {"大盘决策", cmd::kStrategy},
+    {"主图指标", cmd::kMainChartMenu}, {"复权处理", cmd::kAdjustMenu},
+    {"分析周期", cmd::kPeriodMenu},  {"股票池", cmd::kPoolMenu},
+    {"自选股", cmd::kUserStocks},    {"在线客服", cmd::kChatButton},
+    {"荐股大赛", cmd::kContest},
 };
 
 // The pop-up menu of a command-bar button.
 int popupMenuOf(int button) {
   switch (button) {
-    case frame_command::kMainChartMenu: return kMainChartMenuId;
-    case frame_command::kAdjustMenu: return kAdjustMenuId;
-    case frame_command::kSpecialMenu: return kSpecialMenuId;
-    case frame_command::kPeriodMenu: return kPeriodMenuId;
-    case frame_command::kPoolMenu: return kPoolMenuId;
+    case cmd::kMainChartMenu: return kMainChartMenuId;
+    case cmd::kAdjustMenu: return kAdjustMenuId;
+    case cmd::kSpecialMenu: return kSpecialMenuId;
+    case cmd::kPeriodMenu: return kPeriodMenuId;
+    case cmd::kPoolMenu: return kPoolMenuId;
     default: return 0;
-  }
-}
-
-int adjustCommandOf(AdjustMode mode) {
-  switch (mode) {
-    case AdjustMode::Backward: return kAdjustBackwardCommand;
-    case AdjustMode::Forward: return kAdjustForwardCommand;
-    default: return kAdjustNoneCommand;
   }
 }
 
@@ -70,7 +62,7 @@ MainFrame::MainFrame(MarketDataStore& store, FrameServices services, QWidget* pa
       users_(services_.users ? *services_.users : *UserStockList::instance()) {
   setWindowTitle(QString::fromUtf8(defaults::kWindowTitle));
   resize(kWidth, kHeight);
-  fillMenuBar(*menuBar());
+  fillMenuBar(*menuBar(), [] { return checkedCommands(chartMenuChecks(*ChartSettings::instance())); });
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (action->data().isValid()) runCommand(action->data().toInt());
   });
@@ -126,6 +118,8 @@ MainFrame::MainFrame(MarketDataStore& store, FrameServices services, QWidget* pa
     jobs_ = std::make_unique<FrameJobs>(this, std::move(hooks));
     jobs_->start();
   }
+  createTechnicalPoolWindow(this, analysisContext());
+  constructed_ = true;
 }
 
 MainFrame::~MainFrame() { stopJobs(); }
@@ -150,12 +144,8 @@ void MainFrame::buildCommandBar() {
 
 void MainFrame::showPopupMenu(int button) {
   const int menuId = popupMenuOf(button);
-  ChartSettings& settings = *ChartSettings::instance();
-  int checked = 0;
-  if (menuId == kPeriodMenuId) checked = kPeriodCommandBase + static_cast<int>(settings.period());
-  if (menuId == kAdjustMenuId) checked = adjustCommandOf(settings.adjustMode());
   QMenu menu(this);
-  fillMenu(menu, framePopupMenu(menuId), checked);
+  fillMenu(menu, framePopupMenu(menuId), checkedCommands(chartMenuChecks(*ChartSettings::instance())));
   // Under its button when the command came from the bar, else at the pointer.
   QPoint at = QCursor::pos();
   for (QAction* action : commandBar_->actions())
@@ -168,10 +158,12 @@ void MainFrame::showIndexStatus(const IndexStatus& status) { status_->showIndexS
 
 void MainFrame::showMessage(const PopMessage& message) {
   messageLink_ = message.link;
-  // The window deletes itself when it closes; a newer message replaces one still shown.
-  if (popup_) popup_->close();
-  popup_ = new MessagePopup(this);
-  popup_->setOnClick([this](const std::string&) { notifyFrame(kNewsMessageNotification, 0); });
+  // The window deletes itself when it closes (clicked or timed out); until then a newer
+  // message refills it.
+  if (!popup_) {
+    popup_ = new MessagePopup(this);
+    popup_->setOnClick([this](const std::string&) { notifyFrame(notification::kNewsMessage, 0); });
+  }
   popup_->fill(message);
   popup_->showMessage();
 }

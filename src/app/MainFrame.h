@@ -60,17 +60,20 @@ class MainFrame : public QMainWindow, public FrameSink {
   MainFrame(MarketDataStore& store, FrameServices services, QWidget* parent = nullptr);
   ~MainFrame() override;
 
-  // A menu or button command with its value (a stock for 4044 and 4142); false when the
-  // frame does not handle it.
+  // A menu or button command (cmd::) with its value (a stock for kAddUserStock and
+  // kRemoveUserStock); false when the frame does not handle it.
   bool runCommand(int command, std::uint32_t value = 0);
-  void notifyFrame(int code, std::uint32_t value) override;
-  // A key of the content panel before the page sees it; true when taken.
+  // A view's notification (notification::) with its two values; other codes are ignored.
+  void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) override;
+  // A key of the content panel before the page sees it (the page then gets it too); true
+  // when the frame acted on it.
   bool handleKey(QKeyEvent* event);
 
   // The status bar's summary of a 700-byte index status reply.
   void showIndexStatus(const IndexStatus& status);
 
-  // The newest pop-up message in the sliding window; a click on it opens its page (4051).
+  // The newest pop-up message in the sliding window, one window reused while it is shown;
+  // a click on it opens its page (notification kNewsMessage).
   void showMessage(const PopMessage& message);
 
   // Stops the background thread, the polling, the notifications and the timers; the
@@ -99,6 +102,8 @@ class MainFrame : public QMainWindow, public FrameSink {
   void removeUserStock(StockId id);
   void showCompany();
   void showFormula(int formulaId);
+  // The K-line page with the indicator tab settings (dialog 210), modal.
+  void showFormulaChoice();
   void quickCommand(int number);
   void showAbout();
   // The ranking, diagnosis and stock-pool windows; false for another command.
@@ -121,6 +126,7 @@ class MainFrame : public QMainWindow, public FrameSink {
   QTimer linkTimer_;
   bool relogin_ = false;
   bool stopped_ = false;
+  bool constructed_ = false;
 };
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/ProgramIcon.h"
 #include "market/MarketTime.h"
 #include "qt/FontTable.h"
 
@@ -34,6 +35,7 @@ QString orBlanks(const std::string& text) {
 MessagePopup::MessagePopup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle(QString::fromUtf8(kPopupTitle));
+  setWindowIcon(programIcon());
   setAttribute(Qt::WA_DeleteOnClose);
   setMouseTracking(true);
   resize(kPopupWidth, kPopupHeight);

@@ -79,7 +79,7 @@ void NavigationPanel::userStockMenu(const QPoint& at) {
   if (!itemCommand(*item, code, id)) return;
   QMenu menu(this);
   QAction* remove = menu.addAction(QString::fromUtf8("删除"));
-  if (menu.exec(users_->viewport()->mapToGlobal(at)) == remove) frame_->notifyFrame(kRemoveUserStockCommand, id);
+  if (menu.exec(users_->viewport()->mapToGlobal(at)) == remove) frame_->notifyFrame(notification::kRunCommand, cmd::kRemoveUserStock, id);
 }
 
 void NavigationPanel::userListChanged() {
@@ -89,7 +89,7 @@ void NavigationPanel::userListChanged() {
     item->setText(0, QString::fromStdString(codeText(entry.id)));
     item->setText(1, QString::fromStdString(gbkToUtf8(store_.codeList().nameOf(entry.id))));
     item->setText(2, QDateTime::fromSecsSinceEpoch(entry.added).toString("yyyy-MM-dd HH:mm"));
-    setCommand(item, kOpenStockNotification, entry.id);
+    setCommand(item, notification::kOpenStock, entry.id);
   }
 }
 
@@ -107,7 +107,7 @@ void NavigationPanel::blocksChanged() {
     auto heading = headings.find(id & kHeadingMask);
     auto* item = heading != headings.end() ? new QTreeWidgetItem(heading->second) : new QTreeWidgetItem(blocks_);
     item->setText(0, QString::fromStdString(gbkToUtf8(block.name)));
-    setCommand(item, kShowBlockNotification, static_cast<std::uint32_t>(id));
+    setCommand(item, notification::kShowBlock, static_cast<std::uint32_t>(id));
   }
   directory.release();
 }
@@ -123,7 +123,7 @@ void NavigationPanel::formulasChanged() {
     if (!definition) continue;
     const QString text = fromU16(definition->name) + "  " + fromU16(display);
     auto* item = new QTreeWidgetItem(definition->drawTarget == kMainChartTarget ? main : panes, {text});
-    setCommand(item, kSelectFormulaNotification, static_cast<std::uint32_t>(id));
+    setCommand(item, notification::kSelectFormula, static_cast<std::uint32_t>(id));
   }
 }
 

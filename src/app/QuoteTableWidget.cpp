@@ -11,10 +11,9 @@
 #include <map>
 
 #include "app/ChartEvents.h"
+#include "app/FrameMenus.h"
 #include "platform/TextCodec.h"
 #include "qt/QtCanvas.h"
-#include "views/kline/KLineController.h"
-#include "views/kline/KLineModel.h"
 
 namespace ostrel {
 namespace {
@@ -22,7 +21,7 @@ namespace {
 // The tabs in category order; the last one opens the block menu.
 constexpr const char* kTabNames[] = {"上证A股", "深证A股", "上证指数", "深证指数", "深中小",
                                      "深创业",  "沪深A股", "自选股",   "板块"};
-constexpr const char* kWindowCountNames[] = {"一个窗口", "二个窗口", "三个窗口", "四个窗口", "五个窗口", "六个窗口"};
+constexpr const char* kRemoveText = "删除";  // the user's list's only menu item
 
 ListKey listKey(int key) {
   switch (key) {
@@ -105,33 +104,18 @@ void QuoteTableWidget::showBlockMenu() {
 
 void QuoteTableWidget::requestRepaint() { update(); }
 
-void QuoteTableWidget::notifyFrame(int code, std::uint32_t value) {
-  if (frame_) frame_->notifyFrame(code, value);
+void QuoteTableWidget::notifyFrame(int code, std::uint32_t first, std::uint32_t second) {
+  if (frame_) frame_->notifyFrame(code, first, second);
 }
 
 void QuoteTableWidget::setBrowseList(std::vector<StockId> ids) { store_.setBrowseList(std::move(ids)); }
 
-void QuoteTableWidget::showContextMenu(const QuoteMenu& checks) {
+void QuoteTableWidget::showContextMenu(const QuoteMenu& shown) {
   QMenu menu(this);
-  auto item = [&](const char* text, int command, bool checked) {
-    QAction* action = menu.addAction(QString::fromUtf8(text));
-    action->setData(command);
-    if (checked) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-  };
-  if (checks.userList) {
-    item("删除", kRemoveUserStockCommand, false);
-  } else {
-    item("不复权", kAdjustNoneCommand, checks.adjustCommand == kAdjustNoneCommand);
-    item("后复权", kAdjustBackwardCommand, checks.adjustCommand == kAdjustBackwardCommand);
-    item("前复权", kAdjustForwardCommand, checks.adjustCommand == kAdjustForwardCommand);
-    menu.addSeparator();
-    for (int count = 0; count <= kMaxPanes; ++count)
-      item(kWindowCountNames[count], kPaneCountCommandBase + count, checks.paneCountCommand == kPaneCountCommandBase + count);
-  }
-  if (QAction* chosen = menu.exec(QCursor::pos())) view_->input().command(chosen->data().toInt());
+  if (shown.userList) menu.addAction(QString::fromUtf8(kRemoveText))->setData(cmd::kRemoveUserStock);
+  else fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(shown.checks));
+  if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
+    view_->input().command(chosen->data().toInt());
 }
 
 void QuoteTableWidget::paintEvent(QPaintEvent*) {

@@ -32,7 +32,7 @@ class QuoteTableWidget : public QWidget, public QuoteTableHost {
   void showBlockMenu();
 
   void requestRepaint() override;
-  void notifyFrame(int code, std::uint32_t value) override;
+  void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) override;
   void setBrowseList(std::vector<StockId> ids) override;
   void showContextMenu(const QuoteMenu& menu) override;
 

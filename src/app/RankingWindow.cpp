@@ -131,7 +131,7 @@ void RankingWindow::refill() {
 
 void RankingWindow::openRow(int row) {
   if (row < 0 || context_.sink == nullptr) return;
-  if (const auto stock = table_.stockAt(static_cast<std::size_t>(row))) context_.sink->notifyFrame(kShowStockNotification, *stock);
+  if (const auto stock = table_.stockAt(static_cast<std::size_t>(row))) context_.sink->notifyFrame(notification::kShowStock, *stock);
 }
 
 }  // namespace ostrel

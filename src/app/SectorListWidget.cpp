@@ -85,7 +85,7 @@ std::int32_t SectorListWidget::blockIdAt(int row) const {
 void SectorListWidget::openRow(QTreeWidgetItem* item) {
   if (!item) return;
   const std::int32_t block = blockIdAt(indexOfTopLevelItem(item));
-  if (block >= 0 && frame_) frame_->notifyFrame(kShowBlockNotification, static_cast<std::uint32_t>(block));
+  if (block >= 0 && frame_) frame_->notifyFrame(notification::kShowBlock, static_cast<std::uint32_t>(block));
 }
 
 }  // namespace ostrel

@@ -85,7 +85,7 @@ void PoolPage::showRows(std::vector<PoolRow> rows, const std::vector<PoolColumn>
 
 void PoolPage::pickRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || sink_ == nullptr) return;
-  if (const auto stock = pickedPoolStock(rows_[row], codeColumn_)) sink_->notifyFrame(kShowStockNotification, *stock);
+  if (const auto stock = pickedPoolStock(rows_[row], codeColumn_)) sink_->notifyFrame(notification::kShowStock, *stock);
 }
 
 TechnicalPoolWindow::TechnicalPoolWindow(AnalysisContext context, QWidget* parent)
@@ -100,7 +100,7 @@ TechnicalPoolWindow::TechnicalPoolWindow(AnalysisContext context, QWidget* paren
   });
   // The first pool is selected (fetched, its formula put on the chart) as soon as the
   // window exists.
-  selectTab(kFirstTechPoolCommand);
+  selectTab(cmd::kFirstTechPool);
 }
 
 TechnicalPoolWindow::~TechnicalPoolWindow() {
@@ -144,7 +144,7 @@ void TechnicalPoolWindow::selectTab(int command) {
     const FormulaLibraryHold hold(*library);
     if (const FormulaDefinition* definition = library->findByName(utf8ToUtf16(tab->formula))) formula = definition->id;
   }
-  if (formula != 0) context_.sink->notifyFrame(kSelectFormulaNotification, static_cast<std::uint32_t>(formula));
+  if (formula != 0) context_.sink->notifyFrame(notification::kSelectFormula, static_cast<std::uint32_t>(formula));
 }
 
 void TechnicalPoolWindow::resizeEvent(QResizeEvent* event) {

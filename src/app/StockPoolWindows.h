@@ -19,7 +19,7 @@ class PoolPage : public QWidget {
  public:
   PoolPage(std::vector<PoolHeader> headers, int codeColumn, FrameSink* sink, QWidget* parent);
   void showRows(std::vector<PoolRow> rows, const std::vector<PoolColumn>* looks = nullptr);
-  // The click on a row: 4028 with its stock unless its code cell is empty.
+  // The click on a row: kShowStock with its stock unless its code cell is empty.
   void pickRow(int row);
   bool replied() const { return replied_; }
   const std::vector<PoolRow>& rows() const { return rows_; }
@@ -38,7 +38,7 @@ class TechnicalPoolWindow : public QWidget {
   TechnicalPoolWindow(AnalysisContext context, QWidget* parent);
   ~TechnicalPoolWindow() override;
 
-  // Commands 5401-5500; only those of a pool have a page.
+  // The pool-tab commands; only those of a pool have a page.
   void selectTab(int command);
   int currentCommand() const { return current_; }
   // The page of a tab once it has been selected.

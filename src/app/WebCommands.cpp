@@ -8,6 +8,7 @@
 #include "app/WebPageDialog.h"
 #include "net/HttpUrl.h"
 #include "net/WebPaths.h"
+#include "platform/CommandNumbers.h"
 #include "platform/IniFile.h"
 
 namespace ostrel {
@@ -27,66 +28,69 @@ struct DialogPage {
 };
 
 constexpr std::array kDialogPages = {
-    DialogPage{4074, WebPage::CashFlow5Days, "5日资金流入分析"},
-    DialogPage{4075, WebPage::CashFlow10Days, "10日资金流入分析"},
-    DialogPage{4076, WebPage::CashFlow20Days, "20日资金流入分析"},
-    DialogPage{4077, WebPage::CashFlow30Days, "30日资金流入分析"},
-    DialogPage{4078, WebPage::CashFlowInTop, "资金净流入前50名"},
-    DialogPage{4079, WebPage::CashFlowOutTop, "资金净流出前50名"},
-    DialogPage{4080, WebPage::LatestNotices, "最新公告"},
-    DialogPage{4137, WebPage::PoolWeek, "经典股票池"},
-    DialogPage{4138, WebPage::PoolMonth, "波段股票池"},
-    DialogPage{4139, WebPage::PoolWeekSuper, "经典股票池"},
-    DialogPage{4140, WebPage::PoolMonthSuper, "智能股票池"},
-    DialogPage{4141, WebPage::PoolCashSuper, "经典股票池"},
-    DialogPage{4143, WebPage::TodaysNews, "今日要闻"},
-    DialogPage{4144, WebPage::KeyNotices, "重点公告"},
-    DialogPage{4145, WebPage::WorldMarkets, "外围市场"},
-    DialogPage{4146, WebPage::MarketRumours, "市场传闻"},
-    DialogPage{4147, WebPage::TradingStrategy, "操盘策略"},
-    DialogPage{4148, WebPage::StocksToBuild, "布局股票", kWideDialogWidth, kWideDialogHeight},
-    DialogPage{4172, WebPage::CashFlowTable, "20日资金流入分析"},
-    DialogPage{4180, WebPage::ControlDegree, "主力控盘度"},
+    DialogPage{cmd::kCashFlow5Days, WebPage::CashFlow5Days, "5日资金流入分析"},
+    DialogPage{cmd::kCashFlow10Days, WebPage::CashFlow10Days, "10日资金流入分析"},
+    DialogPage{cmd::kCashFlow20Days, WebPage::CashFlow20Days, "20日资金流入分析"},
+    DialogPage{cmd::kCashFlow30Days, WebPage::CashFlow30Days, "30日资金流入分析"},
+    DialogPage{cmd::kCashInflowTop, WebPage::CashFlowInTop, "资金净流入前50名"},
+    DialogPage{cmd::kCashOutflowTop, WebPage::CashFlowOutTop, "资金净流出前50名"},
+    DialogPage{cmd::kLatestNotices, WebPage::LatestNotices, "最新公告"},
+    DialogPage{cmd::kClassicPool, WebPage::PoolWeek, "经典股票池"},
+    DialogPage{cmd::kSwingPool, WebPage::PoolMonth, "波段股票池"},
+    DialogPage{cmd::kClassicPoolSuper, WebPage::PoolWeekSuper, "经典股票池"},
+    DialogPage{cmd::kSmartPool, WebPage::PoolMonthSuper, "智能股票池"},
+    DialogPage{cmd::kCashPool, WebPage::PoolCashSuper, "经典股票池"},
+    DialogPage{cmd::kTodaysNews, WebPage::TodaysNews, "今日要闻"},
+    DialogPage{cmd::kKeyNotices, WebPage::KeyNotices, "重点公告"},
+    DialogPage{cmd::kOverseasMarkets, WebPage::WorldMarkets, "外围市场"},
+    DialogPage{cmd::kMarketRumours, WebPage::MarketRumours, "市场传闻"},
+    DialogPage{cmd::kStrategy, WebPage::TradingStrategy, "操盘策略"},
+    DialogPage{cmd::kLayoutStocks, WebPage::StocksToBuild, "布局股票", kWideDialogWidth, kWideDialogHeight},
+    DialogPage{cmd::kCashFlowTable, WebPage::CashFlowTable, "20日资金流入分析"},
+    DialogPage{cmd::kControlDegree, WebPage::ControlDegree, "主力控盘度"},
 };
 
 // The browser pages: run.ini keys of section WebPages (the command number) whose defaults
-// lie under the base address. The user name is appended as "u".
+// lie under the base address. The service's own pages get the user name as "u"; an
+// outside page (the customer chat) and a stored address elsewhere do not.
+enum class Owner { Service, Outside };
 struct BrowserPage {
   int command;
   WebPage page;
   int newsCategory = 0;  // the NewsList category
+  Owner owner = Owner::Service;
 };
 
 constexpr std::array kBrowserPages = {
-    BrowserPage{4018, WebPage::SiteHome},
-    BrowserPage{4019, WebPage::NewsList, 1},   // 大势研判
-    BrowserPage{4020, WebPage::NewsList, 2},   // 今日牛股
-    BrowserPage{4021, WebPage::NewsList, 3},   // 股市播报
-    BrowserPage{4022, WebPage::NewsList, 4},   // 名家观点
-    BrowserPage{4023, WebPage::NewsList, 5},   // 热点板块
-    BrowserPage{4024, WebPage::NewsList, 6},   // 主力动向
-    BrowserPage{4025, WebPage::NewsList, 7},   // 数据研究
-    BrowserPage{4026, WebPage::NewsList, 8},   // 股票知识
-    BrowserPage{4160, WebPage::NewsList, 9},   // 市场传闻
-    BrowserPage{4161, WebPage::NewsList, 10},  // 私募内参
-    BrowserPage{4162, WebPage::NewsList, 11},  // 指标公式
-    BrowserPage{4163, WebPage::NewsList, 12},  // 高手经验
-    BrowserPage{4164, WebPage::NewsList, 13},  // 股票书籍
-    BrowserPage{4165, WebPage::NewsList, 14},  // 理财攻略
-    BrowserPage{4166, WebPage::NewsList, 15},  // 收藏宝典
-    BrowserPage{4167, WebPage::NewsList, 16},  // 致富经
-    BrowserPage{4034, WebPage::HelpManual},
-    BrowserPage{4035, WebPage::HelpContact},
-    BrowserPage{4036, WebPage::HelpChat},
-    BrowserPage{4183, WebPage::HelpChat},
-    BrowserPage{4159, WebPage::Product},
-    BrowserPage{4170, WebPage::ContestHome},
-    BrowserPage{4174, WebPage::ContestRules},
-    BrowserPage{4175, WebPage::ContestPrizes},
-    BrowserPage{4176, WebPage::ContestLatest},
-    BrowserPage{4177, WebPage::ContestWinners},
-    BrowserPage{4178, WebPage::ContestCommunity},
-    BrowserPage{32775, WebPage::SignUp},
+    BrowserPage{cmd::kWebSite, WebPage::SiteHome},
+    BrowserPage{cmd::kFirstNewsList + 0, WebPage::NewsList, 1},   // 大势研判
+    BrowserPage{cmd::kFirstNewsList + 1, WebPage::NewsList, 2},   // 今日牛股
+    BrowserPage{cmd::kFirstNewsList + 2, WebPage::NewsList, 3},   // 股市播报
+    BrowserPage{cmd::kFirstNewsList + 3, WebPage::NewsList, 4},   // 名家观点
+    BrowserPage{cmd::kFirstNewsList + 4, WebPage::NewsList, 5},   // 热点板块
+    BrowserPage{cmd::kFirstNewsList + 5, WebPage::NewsList, 6},   // 主力动向
+    BrowserPage{cmd::kFirstNewsList + 6, WebPage::NewsList, 7},   // 数据研究
+    BrowserPage{cmd::kFirstNewsList + 7, WebPage::NewsList, 8},   // 股票知识
+    BrowserPage{cmd::kFirstKnowledgeList + 0, WebPage::NewsList, 9},   // 市场传闻
+    BrowserPage{cmd::kFirstKnowledgeList + 1, WebPage::NewsList, 10},  // 私募内参
+    BrowserPage{cmd::kFirstKnowledgeList + 2, WebPage::NewsList, 11},  // 指标公式
+    BrowserPage{cmd::kFirstKnowledgeList + 3, WebPage::NewsList, 12},  // 高手经验
+    BrowserPage{cmd::kFirstKnowledgeList + 4, WebPage::NewsList, 13},  // 股票书籍
+    BrowserPage{cmd::kFirstKnowledgeList + 5, WebPage::NewsList, 14},  // 理财攻略
+    BrowserPage{cmd::kFirstKnowledgeList + 6, WebPage::NewsList, 15},  // 收藏宝典
+    BrowserPage{cmd::kFirstKnowledgeList + 7, WebPage::NewsList, 16},  // 致富经
+    BrowserPage{cmd::kManual, WebPage::HelpManual},
+    BrowserPage{cmd::kContact, WebPage::HelpContact},
+    BrowserPage{cmd::kChat, WebPage::HelpChat, 0, Owner::Outside},
+    BrowserPage{cmd::kChatButton, WebPage::HelpChat, 0, Owner::Outside},
+    BrowserPage{cmd::kProduct, WebPage::Product},
+    BrowserPage{cmd::kContest, WebPage::ContestHome},
+    BrowserPage{cmd::kFirstContestPage + 0, WebPage::ContestRules},
+    BrowserPage{cmd::kFirstContestPage + 1, WebPage::ContestPrizes},
+    BrowserPage{cmd::kFirstContestPage + 2, WebPage::ContestLatest},
+    BrowserPage{cmd::kFirstContestPage + 3, WebPage::ContestWinners},
+    BrowserPage{cmd::kFirstContestPage + 4, WebPage::ContestCommunity},
+    BrowserPage{cmd::kSignUp, WebPage::SignUp},
 };
 
 std::string withQuery(std::string url, const std::string& query) {
@@ -115,7 +119,8 @@ std::string browserAddress(const BrowserPage& page, const WebCommandContext& con
       }
     }
   }
-  return withQuery(url, "u=" + percentEncode(context.userName));
+  const bool ownPage = page.owner == Owner::Service && url.starts_with(context.webBase);
+  return ownPage ? withQuery(url, "u=" + percentEncode(context.userName)) : url;
 }
 
 }  // namespace

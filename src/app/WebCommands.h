@@ -1,8 +1,8 @@
 #pragma once
 // The menu commands that open a page of the web service: in the modal web-page dialog or in
 // the system browser. Every address is built from the web base address; the user name is
-// percent-encoded. The browser pages are settings of run.ini (section WebPages) whose
-// defaults lie under the base address.
+// percent-encoded and goes only to the service's own pages. The browser pages are settings
+// of run.ini (section WebPages) whose defaults lie under the base address.
 #include <optional>
 #include <string>
 
@@ -36,7 +36,7 @@ std::optional<WebCommandPage> webCommandPage(int command, const WebCommandContex
 // through QDesktopServices. False for a command that opens no web page.
 bool runWebCommand(QWidget* parent, int command, const WebCommandContext& context);
 
-// The news message's page in the web-page dialog "新闻速递" (notification 4051).
+// The news message's page in the web-page dialog "新闻速递" (notification kNewsMessage).
 void showNewsPage(QWidget* parent, const std::string& url);
 
 }  // namespace ostrel

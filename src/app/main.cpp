@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   const std::string channelPath = ostrel::channelPathFor(instanceLock.path());
   switch (ostrel::claimSingleInstance(instanceLock, channelPath)) {
     case ostrel::StartRole::HandedOver:
+    case ostrel::StartRole::Unusable:  // as when no instance guard can be made: end quietly
       return 0;
     case ostrel::StartRole::Failed:
       return reportStartFailure(argc, argv, instanceLock.path());

@@ -1,16 +1,15 @@
 #pragma once
-// The main window's indicator commands 6001-6050: each puts a formula of the library,
-// chosen by name, on the K-line chart.
+// The main window's indicator commands (cmd::kFirstIndicator .. kLastIndicator): each puts
+// a formula of the library, chosen by name, on the K-line chart.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/CommandNumbers.h"
+
 namespace ostrel {
 
 class FormulaLibrary;
-
-inline constexpr int kFirstIndicatorCommand = 6001;
-inline constexpr int kLastIndicatorCommand = 6050;
 
 struct IndicatorCommand {
   int command;
@@ -18,7 +17,7 @@ struct IndicatorCommand {
   const char* menuText;  // UTF-8; empty for a command without a menu item
 };
 
-// The row of a command in 6001..6050; a command without a row of its own (6002) takes
+// The row of an indicator command; a command without a formula of its own (6002) takes
 // ZYNT. Nothing outside the range.
 std::optional<IndicatorCommand> indicatorCommand(int command);
 // The id of the command's formula, looked up while holding the library; nothing when the

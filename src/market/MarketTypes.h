@@ -5,8 +5,7 @@
 
 namespace ostrel {
 
-// Chart period; the period menu commands are 4099 + period. Values outside 1..10 are
-// served as daily bars.
+// Chart period. Values outside 1..10 are served as daily bars.
 enum class KPeriod : int {
   Min5 = 1,
   Min10 = 2,
@@ -20,8 +19,6 @@ enum class KPeriod : int {
   Year = 10,
 };
 
-inline constexpr int kPeriodMenuBase = 4099;
-
 // Periods 1-5 are built from five-minute bars, the others from daily bars.
 constexpr bool isMinutePeriod(int period) { return period >= 1 && period <= 5; }
 constexpr bool isMinutePeriod(KPeriod period) { return isMinutePeriod(static_cast<int>(period)); }
@@ -31,9 +28,9 @@ std::string periodName(int period);
 inline std::string periodName(KPeriod period) { return periodName(static_cast<int>(period)); }
 
 enum class AdjustMode : int {
-  None = 1,      // 不复权, command 4013
-  Backward = 2,  // 后复权, command 4011: earliest prices as traded
-  Forward = 3,   // 前复权, command 4012: latest prices as traded
+  None = 1,      // 不复权
+  Backward = 2,  // 后复权: earliest prices as traded
+  Forward = 3,   // 前复权: latest prices as traded
 };
 
 enum class SeriesKind : int {

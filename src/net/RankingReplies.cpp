@@ -23,20 +23,20 @@ const RankingColumn kCode{"股票代码", 80};
 const RankingColumn kName{"股票名称", 80};
 
 const std::vector<RankingList> kLists = {
-    {4045, "连续上涨排名", 1, kBinaryPage, true, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
-    {4046, "连续下跌排名", 1, kBinaryPage, false, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
-    {4047, "涨幅前50名", 3, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"涨幅", 100}}, 5},
-    {4048, "跌幅前50名", 3, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"跌幅", 100}}, 5},
-    {4049, "成交价前50名", 5, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
-    {4050, "成交价后50名", 5, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
-    {4051, "成交量前50名", 7, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
-    {4052, "成交量后50名", 7, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
-    {4053, "成交额前50名", 9, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
-    {4054, "成交额后50名", 9, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
-    {4055, "量比前50名", 11, kBinaryPage, true, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
-    {4056, "量比后50名", 11, kBinaryPage, false, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
-    {4181, "主力控盘排名", 0, WebPage::ControlTop, true, {kRank, kCode, kName, {"控盘指数", 80}, {"控盘程度", 70}}, 3},
-    {4182, "主力增仓排名", 0, WebPage::ControlAdd, true, {kRank, kCode, kName, {"增仓指数", 80}, {"控盘程度", 70}}, 3},
+    {cmd::kFirstRanking + 0, "连续上涨排名", 1, kBinaryPage, true, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
+    {cmd::kFirstRanking + 1, "连续下跌排名", 1, kBinaryPage, false, {kNumber, kCode, kName, {"连续天数", 80}, {"最新价格", 70}, {"涨跌幅度", 100}}, 3},
+    {cmd::kFirstRanking + 2, "涨幅前50名", 3, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"涨幅", 100}}, 5},
+    {cmd::kFirstRanking + 3, "跌幅前50名", 3, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交量", 100}, {"跌幅", 100}}, 5},
+    {cmd::kFirstRanking + 4, "成交价前50名", 5, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
+    {cmd::kFirstRanking + 5, "成交价后50名", 5, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 100}}, 3},
+    {cmd::kFirstRanking + 6, "成交量前50名", 7, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
+    {cmd::kFirstRanking + 7, "成交量后50名", 7, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 100}, {"成交量", 100}}, 4},
+    {cmd::kFirstRanking + 8, "成交额前50名", 9, kBinaryPage, true, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
+    {cmd::kFirstRanking + 9, "成交额后50名", 9, kBinaryPage, false, {kNumber, kCode, kName, {"最新价格", 70}, {"成交额", 90}}, 4},
+    {cmd::kFirstRanking + 10, "量比前50名", 11, kBinaryPage, true, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
+    {cmd::kFirstRanking + 11, "量比后50名", 11, kBinaryPage, false, {kNumber, kCode, kName, {"量比", 70}, {"收盘价格", 90}}, 3},
+    {cmd::kControlRanking, "主力控盘排名", 0, WebPage::ControlTop, true, {kRank, kCode, kName, {"控盘指数", 80}, {"控盘程度", 70}}, 3},
+    {cmd::kAccumulationRanking, "主力增仓排名", 0, WebPage::ControlAdd, true, {kRank, kCode, kName, {"增仓指数", 80}, {"控盘程度", 70}}, 3},
 };
 
 std::string fixed2(double v) {

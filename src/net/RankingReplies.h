@@ -11,6 +11,7 @@
 
 #include "net/RankingRecord.h"
 #include "net/WebPaths.h"
+#include "platform/CommandNumbers.h"
 
 namespace ostrel {
 
@@ -29,7 +30,8 @@ struct RankingList {
   int rankingColumn;  // the highlighted column the list is sorted by
 };
 
-// Commands 4045-4056, 4181 and 4182; nullptr for any other.
+// The ranking commands (cmd::kFirstRanking .. kLastRanking, kControlRanking and
+// kAccumulationRanking); nullptr for any other.
 const RankingList* rankingList(int command);
 // The list's address below the base address (ending in "/").
 std::string rankingAddress(const std::string& base, const RankingList& list);

@@ -55,7 +55,7 @@ enum class WebPage {
   CashFlowTable,
   ControlDegree,
   // The browser pages of the menus. The browser command adds "u=USER" to the address it
-  // opens, this default or one set in run.ini.
+  // opens, this default or one set in run.ini, when it is a page of the service's own.
   SiteHome,
   NewsList,
   HelpManual,

@@ -33,6 +33,7 @@ std::string InstanceLock::pathFor(const std::string& name) {
 
 bool InstanceLock::acquire(bool wait) {
   if (held()) return true;
+  unusable_ = true;
   // Close-on-exec: a program we start must not inherit the lock (flock belongs to the open
   // file, so a child holding a copy would keep it locked after we end). No symlinks: in
   // /tmp another user could plant one; and a file owned by someone else is not our lock.
@@ -43,6 +44,7 @@ bool InstanceLock::acquire(bool wait) {
     ::close(fd);
     return false;
   }
+  unusable_ = false;
   int result;
   do {
     result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));

@@ -31,6 +31,9 @@ class InstanceLock {
   // is not a client: the next start and the updater then find this object's lock.
   bool takeOver();
   bool held() const { return fd_ >= 0; }
+  // Whether the last attempt failed because the lock file itself cannot be used (it cannot
+  // be opened or created, or is no regular file of this user), not because it is held.
+  bool unusable() const { return unusable_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -38,6 +41,7 @@ class InstanceLock {
 
   std::string path_;
   int fd_ = -1;
+  bool unusable_ = false;
 };
 
 }  // namespace ostrel

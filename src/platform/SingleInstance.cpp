@@ -38,6 +38,7 @@ bool runsProgramBesideUs(pid_t pid) {
 
 StartRole claimSingleInstance(InstanceLock& lock, const std::string& channelPath, const SingleInstanceTimings& timings) {
   if (lock.tryLock()) return StartRole::First;
+  if (lock.unusable()) return StartRole::Unusable;
 
   for (int attempt = 0; attempt < timings.channelTries; ++attempt) {
     const ShowAnswer answer = askToShow(channelPath, timings.answerTimeout);

@@ -27,6 +27,7 @@ enum class StartRole {
   First,       // this process holds the lock: run, and open the channel
   HandedOver,  // the running client came to the front: end now
   Failed,      // the lock is held by a client or updater that neither answers nor may be ended
+  Unusable,    // the lock file cannot be used at all: end at once
 };
 
 // Decides this start's role. `lock` is the client's instance lock; it is held when the

@@ -40,7 +40,7 @@ constexpr int kZjmmId = 1001;
 constexpr int kDxjlId = 1007;
 
 struct RecordingSink : FrameSink {
-  void notifyFrame(int code, std::uint32_t value) override { told.emplace_back(code, value); }
+  void notifyFrame(int code, std::uint32_t value, std::uint32_t) override { told.emplace_back(code, value); }
   std::vector<std::pair<int, std::uint32_t>> told;
 };
 
@@ -166,7 +166,7 @@ TEST_F(AnalysisWindowsTest, GainersAreTheLargestChangesAndTheMarketButtonsSortsA
   // A double click shows the row's stock.
   emit list->itemDoubleClicked(list->topLevelItem(0), 1);
   ASSERT_FALSE(sink_.told.empty());
-  EXPECT_EQ(sink_.told.back(), std::make_pair(kShowStockNotification, *makeStockId(Market::SH, codes.front())));
+  EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kShowStock, *makeStockId(Market::SH, codes.front())));
 
   // 跌幅前50名 replaces the window: the falling half, the largest fall first.
   QPointer<RankingWindow> first(window);
@@ -287,14 +287,14 @@ TEST_F(FixtureServiceTest, PoolTabsFetchTheirPoolOncePutTheirFormulaOnTheChartAn
   // Created hidden, with the first tab selected: pool 1 fetched, ZJMM on the main chart.
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("最新做多股票池"));
-  ASSERT_EQ(sink_.told, (std::vector<std::pair<int, std::uint32_t>>{{kSelectFormulaNotification, kZjmmId}}));
+  ASSERT_EQ(sink_.told, (std::vector<std::pair<int, std::uint32_t>>{{notification::kSelectFormula, kZjmmId}}));
   EXPECT_EQ(createTechnicalPoolWindow(frame_.get(), context(fixtureBase_)), window);
 
   // 短线精灵 (through its tab) asks for pool 7 and puts DXJL on the chart.
   window->tabBar()->setCurrentIndex(6);
   EXPECT_EQ(window->currentCommand(), 5415);
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("短线精灵指标选股池"));
-  EXPECT_EQ(sink_.told.back(), std::make_pair(kSelectFormulaNotification, static_cast<std::uint32_t>(kDxjlId)));
+  EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kSelectFormula, static_cast<std::uint32_t>(kDxjlId)));
   PoolPage* page = window->page(5415);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->replied(); }, kReplyMs));
@@ -316,7 +316,7 @@ TEST_F(FixtureServiceTest, PoolTabsFetchTheirPoolOncePutTheirFormulaOnTheChartAn
   QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, rowPoint(page->list(), 1));
   EXPECT_EQ(sink_.told.size(), told);
   QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, rowPoint(page->list(), 0));
-  EXPECT_EQ(sink_.told.back(), std::make_pair(kShowStockNotification, 6291456u));
+  EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kShowStock, 6291456u));
 
   // Back to a page already made: no new fetch; a command without a page changes nothing.
   EXPECT_TRUE(selectTechnicalPoolTab(frame_.get(), 5410, panel, context(fixtureBase_)));
@@ -350,7 +350,14 @@ TEST_F(AnalysisWindowsTest, PoolWindowsListTheServedPools) {
   const std::string body = fetch(base_ + "ostrel/stockpool/pool_for_duo.php?u=demo");
   EXPECT_EQ(columnOf(longPool->page()->list(), 0), body.size() > 10 ? lines(body) : std::vector<std::string>{});
   EXPECT_EQ(openLongShortPoolWindow(frame_.get(), LongShortPool::Long, context(base_)), longPool);
-  EXPECT_NE(openLongShortPoolWindow(frame_.get(), LongShortPool::Short, context(base_)), longPool);
+  QWidget* shortPool = openLongShortPoolWindow(frame_.get(), LongShortPool::Short, context(base_));
+  EXPECT_NE(shortPool, longPool);
+
+  // A ranking list makes the long and short pools step aside.
+  ASSERT_TRUE(longPool->isVisible() && shortPool->isVisible());
+  openRankingWindow(frame_.get(), 4047, context(base_));
+  EXPECT_FALSE(longPool->isVisible());
+  EXPECT_FALSE(shortPool->isVisible());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,29 @@ TEST_F(IntradayRepaint, EveryStepPaintsWhatAFreshPaintOfItsStatePaints) {
     QTest::qWait(50);
     EXPECT_EQ(difference("width " + std::to_string(width)), "");
   }
+}
+
+// The side tab bar lists the intraday side panels, without 板 and 财 for an index, and a
+// click on a tab shows its panel.
+TEST(IntradayWidgetTabs, TheSideTabsAreTheIntradayTableForAStockOrAnIndex) {
+  ensureTestApp();
+  TwoStocks data;
+  IntradayWidget widget(IntradayServices{&data, afterTheClose});
+  widget.resize(900, 600);
+  auto labels = [&widget] {
+    QStringList texts;
+    for (int i = 0; i < widget.sideTabs().count(); ++i) texts << widget.sideTabs().tabText(i);
+    return texts.join(' ').toStdString();
+  };
+  widget.setStocks({TwoStocks::kFirst});
+  EXPECT_EQ(labels(), "笔 板 价 财 单 筹");
+  widget.sideTabs().setCurrentIndex(2);
+  EXPECT_EQ(widget.view(0).model().sideKind, SidePanelKind::PriceTable);
+  widget.setStocks({makeStockId(Market::SH, 0x1A0001)});
+  EXPECT_EQ(labels(), "笔 价 单 筹");
+  EXPECT_EQ(widget.view(0).model().sideKind, SidePanelKind::Ticks);  // the column starts on 笔 again
+  widget.sideTabs().setCurrentIndex(3);
+  EXPECT_EQ(widget.view(0).model().sideKind, SidePanelKind::IntradayChips);
 }
 
 TEST_F(IntradayRepaint, LayoutsAndCommandsReachEveryChart) {

@@ -35,7 +35,7 @@ TEST_F(KLinePageTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndDat
   MainFrame& window = openWindow();
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Ostrel股票分析系统 - 经典版"));
   EXPECT_EQ(window.content().currentPage(), kIntradayPage);  // where the frame starts
-  ASSERT_TRUE(window.runCommand(frame_command::kKLine));
+  ASSERT_TRUE(window.runCommand(cmd::kKLine));
   KLineWidget& chart = window.content().chart();
   KLineView& view = chart.view();
   // The composite has no local bars yet: they arrive through the store's notification.
@@ -77,7 +77,7 @@ TEST_F(KLinePageTest, ShowsTheCompositeAfterStartUpAndFollowsKeysMouseMenuAndDat
 
   // The weekly period from the menu's command, then back to the composite.
   const std::size_t daily = view.model().bars().size();
-  EXPECT_TRUE(view.input().command(kPeriodCommandBase + 7));
+  EXPECT_TRUE(view.input().command(cmd::kPeriodBase + 7));
   EXPECT_LT(view.model().bars().size(), daily / 4);
   QTest::keyClick(&chart, Qt::Key_Backspace);
   EXPECT_EQ(store.currentId(), kComposite);

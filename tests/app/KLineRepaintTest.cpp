@@ -25,7 +25,7 @@ class KLineRepaintTest : public ClientTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(startUp(server_->port()));
     openWindow().resize(1400, 800);
-    ASSERT_TRUE(window_->runCommand(frame_command::kKLine));
+    ASSERT_TRUE(window_->runCommand(cmd::kKLine));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 

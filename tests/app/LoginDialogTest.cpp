@@ -20,6 +20,8 @@
 #include "app/ProxyDialog.h"
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
+#include "platform/ReleaseSignature.h"
+#include "server/web/UpdateEndpoint.h"
 #include "support/LoopbackWeb.h"
 
 namespace ostrel {
@@ -39,14 +41,16 @@ class LoginDialogTest : public ClientTest {
     ClientTest::TearDown();
   }
 
-  void startWeb(std::int64_t latestVersion) {
+  void startWeb(std::int64_t latestVersion, std::shared_ptr<const UpdateRelease> release = nullptr) {
     web_.reset();
     WebSettings settings;
     settings.dataDir = serverDir_;
     settings.clock = fixedClock(now_);
     settings.latestVersion = latestVersion;
     settings.quoteServerAddress = "127.0.0.1";
-    web_ = testing::LoopbackWeb::serveWebSide(settings);
+    web_ = testing::LoopbackWeb::serveWebSide(settings, [&release](WebRegistry& registry) {
+      if (release) addUpdateEndpoint(registry, release);
+    });
     ASSERT_TRUE(web_);
   }
 
@@ -250,6 +254,38 @@ TEST_F(LoginDialogTest, ANewerVersionIsFetchedOnlyWhereTheProgramMayReplaceItsel
     EXPECT_FALSE(std::filesystem::exists(client.string() + ".new"));
     EXPECT_FALSE(std::filesystem::exists(client.string() + ".new.sig"));
   }
+}
+
+// While the new version downloads the step label reads "下载进度:%d" with the bar's value,
+// and keeps the last one under the texts that follow.
+TEST_F(LoginDialogTest, TheUpdateDownloadShowsItsProgressInTheStepLabel) {
+  const auto program = root_ / "program";
+  std::filesystem::create_directories(program);
+  const auto client = program / "ostrel";
+  { std::ofstream(client) << "old client"; }
+  const ReleaseKeyPair keys = *generateReleaseKeyPair();
+  { std::ofstream(program / "update.pub") << toHex(keys.publicKey) << "\n"; }
+  const auto release = root_ / "release" / "ostrel";
+  std::filesystem::create_directories(release.parent_path());
+  { std::ofstream(release) << std::string(20000, 'x'); }
+  std::string error;
+  ASSERT_TRUE(signReleaseFile(release.string(), keys.secretKey, &error)) << error;
+  auto offered = loadUpdateRelease(release.string(), &error);
+  ASSERT_TRUE(offered) << error;
+  startWeb(20990101, offered);
+
+  LoginServices s = services();
+  s.executablePath = client.string();
+  s.programDirectory = program.string() + "/";
+  LoginDialog dialog(s);
+  dialog.userEdit()->setText("demo");
+  dialog.passwordEdit()->setText("demo");
+  dialog.loginButton()->click();
+  QApplication::processEvents();
+  EXPECT_EQ(told_, QStringList(QString::fromUtf8("新版本下载完成，软件需要重新启动!")));
+  EXPECT_TRUE(std::filesystem::exists(client.string() + ".new"));
+  EXPECT_GT(dialog.progress(), 0);
+  EXPECT_EQ(dialog.shortText(), QString::fromUtf8("下载进度:%1").arg(dialog.progress()));
 }
 
 TEST_F(LoginDialogTest, HyperlinksOpenTheServicePagesAndCancelSavesTheBox) {

@@ -37,7 +37,7 @@ TEST_F(QuoteTableWindowTest, EscShowsTheTableHeadersSortAndTheWizardOpensAStockI
   ASSERT_TRUE(startUp(server_->port()));
   MainFrame& window = openWindow();
   ContentPanel& content = window.content();
-  window.runCommand(frame_command::kKLine);
+  window.runCommand(cmd::kKLine);
   KLineWidget& chart = content.chart();
   QuoteTableWidget& table = content.quoteTable();
   const QuoteTableModel& model = table.view().model();

@@ -67,7 +67,7 @@ TEST_F(RunClientTest, ReloginGetsAFreshStoreAndANewFrameThenCancelEnds) {
     // The first session moves to another stock; the next store must not know it.
     if (frames.size() == 1) EXPECT_TRUE(frame.store().selectId(stock_));
     frame.show();
-    frame.runCommand(frame_command::kRelogin);
+    frame.runCommand(cmd::kRelogin);
     EXPECT_TRUE(frame.reloginRequested());
     return 7;
   }));
@@ -95,7 +95,7 @@ TEST_F(RunClientTest, ACancelledFirstLoginMakesNoFrameAndStillTearsDown) {
 TEST_F(RunClientTest, ExitEndsTheRunWithoutAnotherLogin) {
   const int result = runClient(steps({kReady, kReady}, [](MainFrame& frame) {
     frame.show();
-    frame.runCommand(frame_command::kExit);
+    frame.runCommand(cmd::kExit);
     return 3;
   }));
   EXPECT_EQ(result, 3);

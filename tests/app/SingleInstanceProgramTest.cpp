@@ -78,6 +78,20 @@ TEST_F(SingleInstanceProgramTest, ASecondStartBringsTheFirstForwardAndEndsWithou
   EXPECT_TRUE(fs::exists(dir_ / "first"));
 }
 
+// A lock file that cannot be used (a folder took its name) ends the start at once, quietly
+// and with 0, before any file is made.
+TEST_F(SingleInstanceProgramTest, AnUnusableLockFileEndsTheStartQuietlyAtOnce) {
+  fs::create_directories(dir_ / "runtime" / "ostrel.lock");
+  const auto begun = std::chrono::steady_clock::now();
+  auto client = start("client");
+  const auto status = client->wait(30s);
+  ASSERT_TRUE(status) << client->output();
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 3s);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << client->output();
+  EXPECT_EQ(client->output(), "");
+  EXPECT_FALSE(fs::exists(dir_ / "client"));
+}
+
 TEST_F(SingleInstanceProgramTest, AFirstStartThatNoLongerAnswersIsEndedAndReplaced) {
   auto first = start("first");
   ASSERT_TRUE(answering()) << first->output();

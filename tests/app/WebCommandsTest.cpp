@@ -56,23 +56,30 @@ TEST(WebCommandsTest, DialogPagesCarryTheirQueryTitleAndSize) {
   EXPECT_FALSE(runWebCommand(nullptr, 4000, context()));
 }
 
+// The service's own pages carry the user name; the outside chat page and a stored address
+// on another site do not.
 TEST(WebCommandsTest, BrowserPagesAreRunIniSettingsWithDefaultsUnderTheBase) {
   for (int command : {4018, 4019, 4026, 4160, 4167, 4034, 4035, 4036, 4183, 4159, 4170, 4174, 4178, 32775}) {
     const auto page = webCommandPage(command, context());
     ASSERT_TRUE(page) << command;
     EXPECT_EQ(page->target, WebTarget::Browser);
     EXPECT_EQ(page->url.rfind("http://h:8080/", 0), 0u) << page->url;
-    EXPECT_NE(page->url.find("u=%E5%BC%A0%E4%B8%89%26x"), std::string::npos) << page->url;
+    const bool outside = command == 4036 || command == 4183;
+    EXPECT_EQ(page->url.find("u=") == std::string::npos, outside) << page->url;
   }
+  EXPECT_EQ(webCommandPage(4036, context())->url, "http://h:8080/ostrel/help/chat.php");
   EXPECT_EQ(webCommandPage(4018, context())->url, "http://h:8080/?u=%E5%BC%A0%E4%B8%89%26x");
   EXPECT_EQ(webCommandPage(4019, context())->url, "http://h:8080/ostrel/news/list.php?c=1&u=%E5%BC%A0%E4%B8%89%26x");
 
   const std::string ini = (std::filesystem::temp_directory_path() / ("ostrel-webpages-" + std::to_string(getpid()) + ".ini")).string();
-  std::ofstream(ini) << "[WebPages]\n4036=https://chat.example/room\n4034=my/help.php\n";
+  std::ofstream(ini) << "[WebPages]\n4036=https://chat.example/room\n4034=my/help.php\n"
+                         "4019=https://news.example/list\n4020=http://h:8080/ostrel/news/today.php\n";
   auto c = context();
   c.runIniPath = ini;
-  EXPECT_EQ(webCommandPage(4036, c)->url, "https://chat.example/room?u=%E5%BC%A0%E4%B8%89%26x");
+  EXPECT_EQ(webCommandPage(4036, c)->url, "https://chat.example/room");
   EXPECT_EQ(webCommandPage(4034, c)->url, "http://h:8080/my/help.php?u=%E5%BC%A0%E4%B8%89%26x");
+  EXPECT_EQ(webCommandPage(4019, c)->url, "https://news.example/list");
+  EXPECT_EQ(webCommandPage(4020, c)->url, "http://h:8080/ostrel/news/today.php?u=%E5%BC%A0%E4%B8%89%26x");
   EXPECT_EQ(webCommandPage(4035, c)->url, "http://h:8080/ostrel/help/contact.php?u=%E5%BC%A0%E4%B8%89%26x");
   std::filesystem::remove(ini);
 }

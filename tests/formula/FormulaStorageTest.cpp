@@ -369,7 +369,7 @@ TEST(DefaultFormulaSetTest, HoldsEveryFormulaTheProgramAsksFor) {
                                    u"RSI", u"BOLL", u"WR", u"BIAS", u"CCI", u"OBV", u"ROC", u"PSY", u"EXPMA"}) {
     EXPECT_NE(library.findByName(name), nullptr) << narrow(name);
   }
-  for (int command = kFirstIndicatorCommand; command <= kLastIndicatorCommand; ++command) {
+  for (int command = cmd::kFirstIndicator; command <= cmd::kLastIndicator; ++command) {
     EXPECT_TRUE(indicatorFormulaId(library, command)) << command;
   }
   for (std::u16string_view pool : {u"ZJMM", u"CDW", u"CZQS", u"ZLCPGJ", u"DDXZ", u"DXJL", u"DKNL"}) {

@@ -179,6 +179,27 @@ TEST_F(SingleInstanceTest, AForeignHolderIsNeverSignalledAndDoesNotBlockTheStart
   EXPECT_FALSE(next.tryLock());
 }
 
+// A lock file that cannot be used at all (here a folder took its name) ends the start at
+// once, without waiting for a holder that does not exist.
+TEST_F(SingleInstanceTest, AnUnusableLockFileEndsTheStartAtOnce) {
+  fs::create_directories(lockPath_);
+  timings_.channelTries = 20;
+  timings_.channelPause = 50ms;
+  timings_.releaseWait = 5s;
+  InstanceLock lock(lockPath_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(claimSingleInstance(lock, channelPath_, timings_), StartRole::Unusable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_FALSE(lock.held());
+  EXPECT_TRUE(lock.unusable());
+  // A lock held by another start is no unusable file.
+  fs::remove(lockPath_);
+  InstanceLock first(lockPath_);
+  ASSERT_TRUE(first.tryLock());
+  EXPECT_FALSE(lock.tryLock());
+  EXPECT_FALSE(lock.unusable());
+}
+
 TEST_F(SingleInstanceTest, AProgramInstalledBesideTheClientKeepsItsLock) {
   // The updater holds the client's lock while it replaces the client: a start then fails.
   const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "single-instance-test-holder";

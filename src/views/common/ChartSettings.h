@@ -29,4 +29,14 @@ class ChartSettings {
   std::atomic<KPeriod> period_{KPeriod::Day};
 };
 
+// The items of context menu 207 and of the menu bar that carry a check mark: a period, window
+// count and adjustment as their menu commands.
+struct ChartMenuChecks {
+  int periodCommand = 0;
+  int paneCountCommand = 0;
+  int adjustCommand = 0;
+};
+ChartMenuChecks chartMenuChecks(KPeriod period, int paneCount, AdjustMode adjustMode);
+ChartMenuChecks chartMenuChecks(const ChartSettings& settings);
+
 }  // namespace ostrel

@@ -1,20 +1,16 @@
 #pragma once
-// The codes that list views and the keyboard wizard send to whoever hosts them in place
-// of the main frame, each with one value.
+// Where views, list windows and the keyboard wizard send their notifications: the main
+// frame, or whoever hosts them in its place. The codes are those of `notification`.
 #include <cstdint>
 
-namespace ostrel {
+#include "platform/CommandNumbers.h"
 
-inline constexpr int kSelectFormulaNotification = 4025;  // formula id, onto the main chart
-inline constexpr int kQuickCommandNotification = 4026;   // quick command number
-inline constexpr int kOpenStockNotification = 4027;      // StockId, shown in the chart
-inline constexpr int kShowBlockNotification = 4037;      // block id, shown in the quote table
-inline constexpr int kRemoveUserStockCommand = 4142;     // StockId, out of the user's list
+namespace ostrel {
 
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  virtual void notifyFrame(int code, std::uint32_t value) = 0;
+  virtual void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) = 0;
 };
 
 }  // namespace ostrel

@@ -3,30 +3,30 @@
 #include <algorithm>
 
 #include "platform/SessionValues.h"
+#include "views/side/SidePanel.h"
 
 namespace ostrel {
 namespace {
-
-constexpr int kSideRowHeight = 16;
 
 struct CommandRow {
   int id;
   IntradayViewChange change;
 };
 const CommandRow kCommands[] = {
-    {kTickDetailsCommand, {IntradayMode::Ticks, false, 0, 0}},
-    {kPriceDetailsCommand, {IntradayMode::Minutes, false, 0, 0}},
-    {4127, {IntradayMode::Chart, true, kSubVolumeRatio, 0}},
-    {4126, {IntradayMode::Chart, true, kSubBuySellForce, 0}},
-    {4130, {IntradayMode::Chart, true, kSubCapital, 0}},
-    {4131, {IntradayMode::Chart, true, kSubCapitalNet, 0}},
-    {4132, {IntradayMode::Chart, true, kSubCapitalIn, 0}},
-    {4133, {IntradayMode::Chart, true, kSubCapitalOut, 0}},
-    {4135, {IntradayMode::Chart, true, kSubMainForce, 0}},
-    {4134, {IntradayMode::Chart, true, kSubMainVsRetail, 0}},
-    {4136, {IntradayMode::Chart, true, kSubBigTrades, 0}},
-    {kSkyEyeCommand, {IntradayMode::Chart, true, 0, static_cast<int>(SidePanelKind::BigOrders)}},
-    {kBigOrderPanelCommand, {IntradayMode::Chart, true, 0, static_cast<int>(SidePanelKind::BigOrders)}},
+    {cmd::kTickDetails, {IntradayMode::Ticks, false, 0, 0}},
+    {cmd::kPriceDetails, {IntradayMode::Minutes, false, 0, 0}},
+    {cmd::kVolumeRatio, {IntradayMode::Chart, true, kSubVolumeRatio, 0}},
+    {cmd::kBuySellForce, {IntradayMode::Chart, true, kSubBuySellForce, 0}},
+    {cmd::kCapital, {IntradayMode::Chart, true, kSubCapital, 0}},
+    {cmd::kCapitalNet, {IntradayMode::Chart, true, kSubCapitalNet, 0}},
+    {cmd::kCapitalIn, {IntradayMode::Chart, true, kSubCapitalIn, 0}},
+    {cmd::kCapitalOut, {IntradayMode::Chart, true, kSubCapitalOut, 0}},
+    {cmd::kMainForce, {IntradayMode::Chart, true, kSubMainForce, 0}},
+    {cmd::kMainVsRetail, {IntradayMode::Chart, true, kSubMainVsRetail, 0}},
+    {cmd::kBigTrades, {IntradayMode::Chart, true, kSubBigTrades, 0}},
+    {cmd::kTradeHeat, {IntradayMode::Chart, true, kSubTradeHeat, 0}},
+    {cmd::kSkyEye, {IntradayMode::Chart, true, 0, static_cast<int>(SidePanelKind::BigOrders)}},
+    {cmd::kBigOrderColumn, {IntradayMode::Chart, true, 0, static_cast<int>(SidePanelKind::BigOrders)}},
 };
 
 }  // namespace
@@ -126,12 +126,13 @@ void IntradayController::keyDown(ChartKey key, KeyModifiers modifiers) {
       break;
     case ChartKey::Up:
     case ChartKey::Down: {
-      const auto kind = model_.sideKind;
-      if (!chart || (kind != SidePanelKind::Ticks && kind != SidePanelKind::PriceTable && kind != SidePanelKind::Finance &&
-                     kind != SidePanelKind::BigOrders))
-        return;
-      const int rows = std::max(1, model_.layout().side.height() / kSideRowHeight);
-      model_.pageStart = std::max(0, std::max(model_.pageStart, 0) + (key == ChartKey::Up ? -rows : rows));
+      // A page of the rows shown, counted from the newest rows while the list follows them
+      // (pageStart -1); reaching them again follows them again.
+      const int rows = chart ? sideListRows(model_.sideKind, model_.layout().side, model_.day().id) : 0;
+      if (rows <= 0) return;
+      const int newest = std::max(0, sideListLength(model_.sideKind, model_.side()) - rows);
+      const int next = (model_.pageStart >= 0 ? model_.pageStart : newest) + (key == ChartKey::Up ? -rows : rows);
+      model_.pageStart = next >= newest ? -1 : std::max(0, next);
       break;
     }
     case ChartKey::PageUp:

@@ -7,17 +7,11 @@
 #include <functional>
 #include <optional>
 
+#include "platform/CommandNumbers.h"
 #include "views/common/ChartInput.h"
 #include "views/intraday/IntradayModel.h"
 
 namespace ostrel {
-
-// Command numbers the intraday window takes.
-inline constexpr int kTickDetailsCommand = 4124;    // 分时成交明细
-inline constexpr int kPriceDetailsCommand = 4125;   // 分价表
-inline constexpr int kSkyEyeCommand = 4098;         // 天眼看盘: the big-order panel
-inline constexpr int kBigOrderPanelCommand = 4128;
-inline constexpr int kIntradayLayoutMessage = 4024; // wParam: 1, 2, 4, 6 or 9 charts
 
 // What a command changes in every chart: 0 keeps the sub-chart or the side kind.
 struct IntradayViewChange {

@@ -5,6 +5,7 @@
 
 #include "market/MarketTime.h"
 #include "net/WebPaths.h"
+#include "platform/CommandNumbers.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/PaneConfig.h"
 #include "views/kline/ZoomLadder.h"
@@ -528,27 +529,20 @@ void KLineController::leftDoubleClick(const MouseInput& input) {
 }
 
 void KLineController::rightButtonUp(const MouseInput&) {
-  KLineMenuChecks checks;
-  checks.periodCommand = kPeriodCommandBase + static_cast<int>(model_.period);
-  checks.paneCountCommand = kPaneCountCommandBase + settings().paneCount();
-  switch (model_.adjustMode) {
-    case AdjustMode::None: checks.adjustCommand = kAdjustNoneCommand; break;
-    case AdjustMode::Backward: checks.adjustCommand = kAdjustBackwardCommand; break;
-    case AdjustMode::Forward: checks.adjustCommand = kAdjustForwardCommand; break;
-  }
-  if (host_) host_->showContextMenu(checks);
+  // The view's own period and adjustment: another view may have changed the shared ones.
+  if (host_) host_->showContextMenu(chartMenuChecks(model_.period, settings().paneCount(), model_.adjustMode));
 }
 
 bool KLineController::command(int id) {
-  if (id > kPeriodCommandBase && id <= kPeriodCommandBase + static_cast<int>(KPeriod::Year)) {
-    setPeriod(static_cast<KPeriod>(id - kPeriodCommandBase));
-  } else if (id >= kPaneCountCommandBase && id <= kPaneCountCommandBase + kMaxPanes) {
-    setPaneCount(id - kPaneCountCommandBase, -1);
-  } else if (id == kAdjustNoneCommand) {
+  if (id > cmd::kPeriodBase && id <= cmd::kPeriodBase + static_cast<int>(KPeriod::Year)) {
+    setPeriod(static_cast<KPeriod>(id - cmd::kPeriodBase));
+  } else if (id >= cmd::kPaneCountBase && id <= cmd::kPaneCountBase + kMaxPanes) {
+    setPaneCount(id - cmd::kPaneCountBase, -1);
+  } else if (id == cmd::kAdjustNone) {
     setAdjustMode(AdjustMode::None);
-  } else if (id == kAdjustBackwardCommand) {
+  } else if (id == cmd::kAdjustBackward) {
     setAdjustMode(AdjustMode::Backward);
-  } else if (id == kAdjustForwardCommand) {
+  } else if (id == cmd::kAdjustForward) {
     setAdjustMode(AdjustMode::Forward);
   } else {
     return false;

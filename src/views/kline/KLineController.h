@@ -10,23 +10,10 @@
 #include "formula/FormulaLibrary.h"
 #include "gfx/ImageSource.h"
 #include "views/common/ChartInput.h"
+#include "views/common/ChartSettings.h"
 #include "views/kline/KLineModel.h"
 
 namespace ostrel {
-
-// Command numbers of the period, window-count and adjustment menu items.
-inline constexpr int kPeriodCommandBase = 4099;     // + period 1..10
-inline constexpr int kPaneCountCommandBase = 4149;  // + pane count 0..5
-inline constexpr int kAdjustNoneCommand = 4013;
-inline constexpr int kAdjustBackwardCommand = 4011;
-inline constexpr int kAdjustForwardCommand = 4012;
-
-// The items of context menu 207 that carry a check mark.
-struct KLineMenuChecks {
-  int periodCommand = 0;
-  int paneCountCommand = 0;
-  int adjustCommand = 0;
-};
 
 struct KLineServices {
   KLineDataProvider* data = nullptr;
@@ -47,7 +34,7 @@ class KLineHost {
   virtual void setMouseCapture(bool) {}
   // An empty text hides the tooltip.
   virtual void showTip(const std::string&) {}
-  virtual void showContextMenu(const KLineMenuChecks&) {}
+  virtual void showContextMenu(const ChartMenuChecks&) {}
   virtual void openUrl(const std::string&) {}
 };
 

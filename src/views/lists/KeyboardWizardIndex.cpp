@@ -50,10 +50,10 @@ const char* wizardItemKindName(WizardItemKind kind) {
 
 WizardCommand wizardCommandOf(std::uint32_t data) {
   switch (wizardItemKind(data)) {
-    case WizardItemKind::Formula: return {kSelectFormulaNotification, data & kFormulaValueMask};
-    case WizardItemKind::Command: return {kQuickCommandNotification, data & kCommandValueMask};
-    case WizardItemKind::Block: return {kShowBlockNotification, data & kBlockValueMask};
-    default: return {kOpenStockNotification, data};
+    case WizardItemKind::Formula: return {notification::kSelectFormula, data & kFormulaValueMask};
+    case WizardItemKind::Command: return {notification::kQuickCommand, data & kCommandValueMask};
+    case WizardItemKind::Block: return {notification::kShowBlock, data & kBlockValueMask};
+    default: return {notification::kOpenStock, data};
   }
 }
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "market/StockId.h"
+#include "platform/CommandNumbers.h"
 #include "gfx/Color.h"
 #include "net/WebPaths.h"
 
 namespace ostrel {
 
 inline constexpr const char* kTechPoolWindowTitle = "技术股票池";
-inline constexpr int kFirstTechPoolCommand = 5410;
 
 struct TechPoolTab {
   int command;

@@ -2,14 +2,15 @@
 
 #include "net/RankingReplies.h"
 #include "net/WebPaths.h"
+#include "platform/CommandNumbers.h"
 
 namespace ostrel {
 namespace {
 
 constexpr DiagnosisKind kKinds[] = {
-    {4015, "形态诊断", 1},
-    {4014, "短线诊断", 2},
-    {4017, "技术诊断", 3},
+    {cmd::kPatternDiagnosis, "形态诊断", 1},
+    {cmd::kShortTermDiagnosis, "短线诊断", 2},
+    {cmd::kTechnicalDiagnosis, "技术诊断", 3},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ struct DiagnosisKind {
   int type;           // sent to the service
 };
 
-// 4015 "形态诊断" 1, 4014 "短线诊断" 2, 4017 "技术诊断" 3; nothing for another command.
+// "形态诊断" type 1, "短线诊断" 2, "技术诊断" 3, by their commands; nothing for another command.
 const DiagnosisKind* diagnosisKind(int command);
 
 inline constexpr const char* kDiagnosisCodeLabel = "股票代码:";

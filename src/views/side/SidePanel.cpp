@@ -1,5 +1,6 @@
 #include "views/side/SidePanel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -116,6 +117,32 @@ void setSideData(SideSnapshot& side, SideData data) {
   side.pricedVolumes = side::priceVolumes(side.data.minutes, true);
   side.dayVolumes = side::priceVolumes(side.data.minutes, false);
   side.orderSizes = buildOrderSizeStats(side.data.ticks);
+}
+
+namespace {
+
+// The paged list a column of kind shows for stock: an index's 单 column shows its ticks.
+SidePanelKind pagedList(SidePanelKind kind, StockId stock) {
+  if (kind == SidePanelKind::BigOrders && isIndex(stock)) return SidePanelKind::Ticks;
+  return kind;
+}
+
+}  // namespace
+
+int sideListRows(SidePanelKind kind, Rect column, StockId stock) {
+  switch (pagedList(kind, stock)) {
+    case SidePanelKind::Ticks: return side::tickListRows(column, quotePanelHeight(stock));
+    case SidePanelKind::PriceTable: return std::max(0, side::priceListRows(column, quotePanelHeight(stock)));
+    default: return 0;
+  }
+}
+
+int sideListLength(SidePanelKind kind, const SideSnapshot& side) {
+  switch (pagedList(kind, side.data.quote.info.id)) {
+    case SidePanelKind::Ticks: return static_cast<int>(side.tickRows.size());
+    case SidePanelKind::PriceTable: return static_cast<int>(side.pricedVolumes.size());
+    default: return 0;
+  }
 }
 
 Rect sectorListRect(Rect column, StockId stock) {

@@ -164,6 +164,13 @@ int drawQuotePanel(Canvas& canvas, const SideSnapshot& side, int left, int top, 
 // Height of the quote panel: 274 for an index, 325 for any other stock.
 int quotePanelHeight(StockId stock);
 
+// The rows a paged list shows in a column of kind showing stock: the ticks of 笔 (and of an
+// index's 单) and the prices of 价, one page of SideSnapshot::listStart; 0 for a kind
+// without a paged list.
+int sideListRows(SidePanelKind kind, Rect column, StockId stock);
+// The rows of that list in all: the snapshot's ticks, or its priced minutes.
+int sideListLength(SidePanelKind kind, const SideSnapshot& side);
+
 // Where the sector list widget goes in a column showing stock.
 Rect sectorListRect(Rect column, StockId stock);
 

@@ -54,6 +54,10 @@ std::vector<TickRow> tickRows(const std::vector<TickRecord>& ticks);
 // pricedOnly leaves out minutes whose price is not above 0.
 std::vector<PriceVolume> priceVolumes(const std::vector<MinuteRecord>& minutes, bool pricedOnly);
 
+// The rows of the tick list (笔) and of the price list (价) below a quote panel of height h.
+int tickListRows(Rect column, int h);
+int priceListRows(Rect column, int h);
+
 // Fills and frames the column.
 void fillColumn(Canvas& canvas, Rect column);
 // Fills and frames the column, draws the quote panel and the line below it; returns the

@@ -28,10 +28,12 @@ std::vector<PriceVolume> priceVolumes(const std::vector<MinuteRecord>& minutes, 
   return rows;
 }
 
+int priceListRows(Rect column, int h) { return (column.bottom - column.top - h - 3) / kRowHeight; }
+
 void drawPricePanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
   const int h = drawCommonFrame(canvas, column, side);
   const std::vector<PriceVolume>& rows = side.pricedVolumes;
-  const int n = (column.bottom - column.top - h - 3) / kRowHeight;
+  const int n = priceListRows(column, h);
   double largest = 0;
   for (const PriceVolume& row : rows) largest = std::max(largest, row.volume);
   if (side.data.minutes.empty() || rows.empty() || n <= 0 || largest < 1) return;

@@ -9,7 +9,7 @@ namespace ostrel::side {
 namespace {
 
 constexpr int kRowHeight = 16;
-constexpr int kHeaderRows = 24;       // rows start this far below the quote panel (index caption row)
+constexpr int kHeaderRows = 24;       // rows of an index start this far below the quote panel (caption row)
 constexpr int kIndexCaptionLine = 22;
 constexpr int kIndexCaptionRow = 4;
 constexpr double kBigTradeLots = 500;
@@ -47,6 +47,8 @@ std::vector<TickRow> tickRows(const std::vector<TickRecord>& ticks) {
   return rows;
 }
 
+int tickListRows(Rect column, int h) { return std::max(1, (column.bottom - column.top - h - 1 - kHeaderRows) / kRowHeight); }
+
 void drawTickPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
   const ChartPalette& palette = chartPalette();
   const int h = drawCommonFrame(canvas, column, side);
@@ -54,7 +56,7 @@ void drawTickPanel(Canvas& canvas, Rect column, const SideSnapshot& side) {
   const int x0 = column.left + 2;
   const int w = column.right - column.left;
   const bool index = isIndex(side.data.quote.info.id);
-  const int rows = std::max(1, (column.bottom - T - kHeaderRows) / kRowHeight);
+  const int rows = tickListRows(column, h);
   const Pen framePen{palette.frame};
 
   if (index) {

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/CommandNumbers.h"
 #include "views/common/ChartSettings.h"
-#include "views/kline/KLineController.h"
 
 namespace ostrel {
 namespace {
-
-int adjustCommandOf(AdjustMode mode) {
-  switch (mode) {
-    case AdjustMode::Backward: return kAdjustBackwardCommand;
-    case AdjustMode::Forward: return kAdjustForwardCommand;
-    default: return kAdjustNoneCommand;
-  }
-}
 
 bool sortsUpFirst(int column) { return column == kColumnCode || column == kColumnName; }
 
@@ -94,7 +86,7 @@ void QuoteTableController::openSelected() {
   const StockId id = model_.idAt(model_.selected);
   if (id == 0 || !host_) return;
   if (model_.category.value == kCategoryUser) host_->setBrowseList(model_.rowIds());
-  host_->notifyFrame(kOpenStockNotification, id);
+  host_->notifyFrame(notification::kOpenStock, id);
 }
 
 void QuoteTableController::keyDown(ListKey key, KeyModifiers) {
@@ -115,7 +107,7 @@ void QuoteTableController::keyDown(ListKey key, KeyModifiers) {
       return changed();
     case ListKey::Enter: return openSelected();
     case ListKey::Period:
-      if (model_.category.value == kCategoryUser) command(kRemoveUserStockCommand);
+      if (model_.category.value == kCategoryUser) command(cmd::kRemoveUserStock);
       return;
     case ListKey::Other: return;
   }
@@ -150,16 +142,12 @@ void QuoteTableController::rightButtonUp(const MouseInput& input) {
   if (!host_) return;
   QuoteMenu menu;
   menu.userList = model_.category.value == kCategoryUser;
-  if (!menu.userList) {
-    const ChartSettings& settings = *ChartSettings::instance();
-    menu.adjustCommand = adjustCommandOf(settings.adjustMode());
-    menu.paneCountCommand = kPaneCountCommandBase + settings.paneCount();
-  }
+  if (!menu.userList) menu.checks = chartMenuChecks(*ChartSettings::instance());
   host_->showContextMenu(menu);
 }
 
 void QuoteTableController::command(int id) {
-  if (host_) host_->notifyFrame(id, model_.idAt(model_.selected));
+  if (host_) host_->notifyFrame(notification::kRunCommand, static_cast<std::uint32_t>(id), model_.idAt(model_.selected));
 }
 
 }  // namespace ostrel

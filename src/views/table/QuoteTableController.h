@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/common/ChartInput.h"
+#include "views/common/ChartSettings.h"
 #include "views/common/FrameNotifications.h"
 #include "views/table/QuoteTableModel.h"
 
@@ -16,12 +17,11 @@ enum class ListKey { Up, Down, PageUp, PageDown, Home, End, Left, Right, Enter, 
 inline constexpr int kWheelNotch = 120;
 inline constexpr int kRowsPerNotch = 3;
 
-// The context menu to show: the single "删除" for the user's list, otherwise menu 207
-// with the current adjustment and chart-window count checked.
+// The context menu to show: the single "删除" for the user's list, otherwise menu 207 with
+// the chart settings checked.
 struct QuoteMenu {
   bool userList = false;
-  int adjustCommand = 0;
-  int paneCountCommand = 0;
+  ChartMenuChecks checks;
 };
 
 class QuoteTableHost : public FrameSink {

@@ -69,10 +69,10 @@ constexpr Rect kCell{0, 0, 900, 378};
 struct ViewFixture {
   FakeDay data;
   IntradayView view;
-  explicit ViewFixture(IntradayDay day, std::int64_t now = at(15, 30))
+  explicit ViewFixture(IntradayDay day, std::int64_t now = at(15, 30), Rect cell = kCell)
       : view(IntradayServices{&data, [now] { return now; }}, nullptr) {
     data.today = std::move(day);
-    view.resize(kCell);
+    view.resize(cell);
     view.input().setStock(data.today.id);
   }
   const IntradayModel& model() const { return view.model(); }
@@ -244,6 +244,117 @@ TEST(IntradayView, BigOrderPageListsTheBigTrades) {
   EXPECT_TRUE(contains(texts, "25.0"));  // 250 000 yuan in 万
 }
 
+// 量比 over five earlier days of 242 000 shares, 1 000 a minute: 25 000 by the tenth minute
+// is 2.50; today's own bar and a sixth earlier day do not count. 买卖力道: the largest bid
+// and ask of each finished minute, a minute without bids repeating the one before, the
+// minute in progress left out.
+TEST(IntradayView, VolumeRatioAndBuySellForceShowTheirLastValues) {
+  IntradayDay day = quietDay();
+  day.minutes.clear();
+  for (int slot = 0; slot < 10; ++slot) {
+    MinuteRecord m = minute(slot, 10.0f, 2500);
+    m.volume = 2500.0f * static_cast<float>(slot + 1);
+    day.minutes.push_back(m);
+  }
+  day.dailyBars.push_back({static_cast<std::int32_t>(kDay - 6 * 86400), 10, 10, 10, 10, 9e6f, 0});
+  for (int d = 5; d >= 1; --d) day.dailyBars.push_back({static_cast<std::int32_t>(kDay - d * 86400), 10, 10, 10, 10, 242000, 0});
+  day.dailyBars.push_back({at(15, 0), 10, 10, 10, 10, 9e6f, 0});
+  day.ticks = {{at(9, 31, 10), 10.0f, 100, 1000, 9.99f, 5, 10.01f, 3},
+               {at(9, 31, 40), 10.0f, 200, 2000, 9.99f, 8, 10.01f, 4},
+               {at(9, 32, 10), 10.0f, 300, 3000, 9.99f, 0, 10.01f, 9},
+               {at(9, 33, 5), 10.0f, 400, 4000, 9.99f, 20, 10.01f, 20}};
+  ViewFixture f(day);
+  f.view.input().setView(IntradayMode::Chart, kSubVolumeRatio, 0);
+  auto texts = f.texts();
+  EXPECT_TRUE(contains(texts, "量比"));
+  EXPECT_TRUE(contains(texts, "2.50"));
+  f.view.input().setView(IntradayMode::Chart, kSubBuySellForce, 0);
+  texts = f.texts();
+  EXPECT_TRUE(contains(texts, "委买:8"));
+  EXPECT_TRUE(contains(texts, "委卖:4"));
+  // Without earlier days 量比 shows its title alone.
+  day.dailyBars.resize(0);
+  ViewFixture bare(day);
+  bare.view.input().setView(IntradayMode::Chart, kSubVolumeRatio, 0);
+  EXPECT_FALSE(contains(bare.texts(), "2.50"));
+}
+
+// The info box of the minute under the cursor: caption, value, caption, value ...
+TEST(IntradayView, InfoBoxShowsTheCursorMinute) {
+  IntradayDay day = quietDay();
+  day.minutes[0].average = 10.005f;
+  day.minutes[0].amountOfMinute = 123456.0f;
+  ViewFixture f(day);
+  f.view.input().keyDown(ChartKey::Home, {});
+  ASSERT_EQ(f.model().cursorMinute, 0);
+  RecordingCanvas canvas;
+  f.view.paint(canvas);
+  const std::vector<CanvasCall> calls = canvas.callsOf(Kind::Text);
+  auto caption = std::find_if(calls.begin(), calls.end(),
+                              [](const CanvasCall& c) { return c.text == "时间" && c.font.height == 14; });
+  ASSERT_GE(calls.end() - caption, 14);
+  std::vector<std::string> box;
+  for (auto it = caption; it != caption + 14; ++it) box.push_back(it->text);
+  EXPECT_EQ(box, (std::vector<std::string>{"时间", "09:30", "价格", "10.01", "均价", "10.01", "涨跌", "0.01", "涨幅",
+                                           "0.10%", "量(手)", "100", "额(千元)", "123.46"}));
+  EXPECT_EQ(caption[3].color, chartPalette().rise);  // above the previous close
+  f.view.input().keyDown(ChartKey::Escape, {});
+  RecordingCanvas cleared;
+  f.view.paint(cleared);
+  for (const CanvasCall& c : cleared.callsOf(Kind::Text)) EXPECT_FALSE(c.text == "额(千元)");
+}
+
+// Up and Down page the tick column by the rows it shows: the first Up from the newest rows
+// shows the page just before them, Down back to the newest follows them again. An index's
+// 单 column shows its ticks and pages them alike.
+TEST(IntradayView, UpAndDownPageTheTickColumnByTheRowsShown) {
+  constexpr int kTicks = 100;
+  const struct {
+    StockId stock;
+    SidePanelKind kind;
+  } cases[] = {{makeStockId(Market::SH, 0x600000), SidePanelKind::Ticks},
+               {makeStockId(Market::SH, 0x1A0001), SidePanelKind::BigOrders}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    IntradayDay day = quietDay();
+    day.id = c.stock;
+    for (int i = 0; i < kTicks; ++i)
+      day.ticks.push_back({at(9, 31, 0) + i * 10, 11.0f + i * 0.01f, 100.0f * (i + 1), 1000.0f * (i + 1), 10.99f, 5, 11.0f, 5});
+    ViewFixture f(day, at(15, 30), Rect{0, 0, 900, 700});
+    f.view.input().setView(IntradayMode::Chart, 0, static_cast<int>(c.kind));
+    ASSERT_EQ(f.model().sideKind, c.kind);
+    auto shownTicks = [&f] {
+      std::vector<int> shown;
+      for (const std::string& text : f.texts())
+        for (int i = 0; i < kTicks; ++i) {
+          char price[16];
+          std::snprintf(price, sizeof price, "%.2f", 11.0 + i * 0.01);
+          if (text == price) shown.push_back(i);
+        }
+      std::sort(shown.begin(), shown.end());
+      shown.erase(std::unique(shown.begin(), shown.end()), shown.end());  // a row prints its price twice
+      return shown;
+    };
+    const std::vector<int> newest = shownTicks();
+    ASSERT_FALSE(newest.empty());
+    EXPECT_EQ(newest.back(), kTicks - 1);
+    const int rows = static_cast<int>(newest.size());
+    ASSERT_LT(3 * rows, kTicks);
+    f.view.input().keyDown(ChartKey::Up, {});
+    std::vector<int> before = shownTicks();
+    ASSERT_EQ(static_cast<int>(before.size()), rows);
+    EXPECT_EQ(before.front(), kTicks - 2 * rows);
+    EXPECT_EQ(before.back(), kTicks - rows - 1);
+    f.view.input().keyDown(ChartKey::Up, {});
+    EXPECT_EQ(shownTicks().front(), kTicks - 3 * rows);
+    f.view.input().keyDown(ChartKey::Down, {});
+    EXPECT_EQ(shownTicks(), before);
+    f.view.input().keyDown(ChartKey::Down, {});
+    EXPECT_EQ(shownTicks(), newest);
+    EXPECT_EQ(f.model().pageStart, -1);  // following the newest ticks again
+  }
+}
+
 std::vector<TickRecord> risingTicks() {
   std::vector<TickRecord> ticks;
   float volume = 0, amount = 0;
@@ -373,6 +484,7 @@ TEST(IntradayCommands, CommandsAndTheirChanges) {
   EXPECT_EQ(intradayCommand(4134)->subChart, kSubMainVsRetail);
   EXPECT_EQ(intradayCommand(4128)->sideKind, 14);
   EXPECT_EQ(intradayCommand(4098)->sideKind, 14);
+  EXPECT_EQ(intradayCommand(4171)->subChart, kSubTradeHeat);
   EXPECT_FALSE(intradayCommand(4100).has_value());
 }
 

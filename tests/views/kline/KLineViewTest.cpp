@@ -87,11 +87,11 @@ class Host : public KLineHost {
  public:
   void requestRepaint() override { ++repaints; }
   void showTip(const std::string& text) override { tip = text; }
-  void showContextMenu(const KLineMenuChecks& c) override { menu = c; }
+  void showContextMenu(const ChartMenuChecks& c) override { menu = c; }
   void openUrl(const std::string& url) override { opened = url; }
   int repaints = 0;
   std::string tip, opened;
-  KLineMenuChecks menu;
+  ChartMenuChecks menu;
 };
 
 class KLineViewTest : public ::testing::Test {

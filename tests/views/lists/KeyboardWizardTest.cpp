@@ -64,7 +64,7 @@ class KeyboardWizardTest : public ::testing::Test, public KeyboardWizardHost {
   }
   void wizardChanged() override { ++changes_; }
   void wizardClosed() override { ++closes_; }
-  void notifyFrame(int code, std::uint32_t value) override { sent_.push_back({code, value}); }
+  void notifyFrame(int code, std::uint32_t value, std::uint32_t) override { sent_.push_back({code, value}); }
 
   std::vector<std::string> typed(const std::string& text) {
     KeyboardWizard w(&index_, nullptr);

@@ -265,6 +265,12 @@ TEST_F(SidePanelTest, QuarterMarkPriceEarningsAndShareFigures) {
   f.setFloat(FinanceRecord::kEarningsPerShare, -0.1f);
   draw(kColumn, SidePanelKind::Ticks, source);
   expectValues(canvas, {{kColumn.right - 1, kColumn.top + 308, "-"}});
+
+  // No shares at all: 换手 has nothing to divide by and shows "-".
+  canvas.clear();
+  f.setFloat(FinanceRecord::kTotalShares, 0);
+  draw(kColumn, SidePanelKind::Ticks, source);
+  expectValues(canvas, {{half, kColumn.top + 270, "-"}});
 }
 
 TEST_F(SidePanelTest, OuterAndInnerVolumeFollowThePriceMoves) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "platform/TextCodec.h"
 #include "views/common/ChartSettings.h"
@@ -58,11 +59,11 @@ class FakeQuoteSource : public QuoteTableSource {
 class RecordingHost : public QuoteTableHost {
  public:
   void requestRepaint() override { ++repaints; }
-  void notifyFrame(int code, std::uint32_t value) override { sent.push_back({code, value}); }
+  void notifyFrame(int code, std::uint32_t first, std::uint32_t second) override { sent.push_back({code, first, second}); }
   void setBrowseList(std::vector<StockId> ids) override { browse = std::move(ids); }
   void showContextMenu(const QuoteMenu& m) override { menu = m; }
   int repaints = 0;
-  std::vector<std::pair<int, std::uint32_t>> sent;
+  std::vector<std::tuple<int, std::uint32_t, std::uint32_t>> sent;
   std::vector<StockId> browse;
   std::optional<QuoteMenu> menu;
 };
@@ -201,8 +202,10 @@ TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   EXPECT_EQ(host_.browse, (std::vector<StockId>{0x600008, 0x600000}));
   input().keyDown(ListKey::Period);
   ASSERT_EQ(host_.sent.size(), 2u);
-  EXPECT_EQ(host_.sent[0], (std::pair<int, std::uint32_t>{kOpenStockNotification, 0x600000}));
-  EXPECT_EQ(host_.sent[1], (std::pair<int, std::uint32_t>{kRemoveUserStockCommand, 0x600000}));
+  using Sent = std::tuple<int, std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(host_.sent[0], (Sent{notification::kOpenStock, 0x600000, 0}));
+  // A menu command runs in the frame with the selected row's stock as its value.
+  EXPECT_EQ(host_.sent[1], (Sent{notification::kRunCommand, cmd::kRemoveUserStock, 0x600000}));
   input().rightButtonUp({rowPoint(0)});
   ASSERT_TRUE(host_.menu);
   EXPECT_TRUE(host_.menu->userList);
@@ -214,11 +217,11 @@ TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   host_.browse.clear();
   input().leftDoubleClick({rowPoint(0)});
   EXPECT_TRUE(host_.browse.empty());
-  EXPECT_EQ(host_.sent.back(), (std::pair<int, std::uint32_t>{kOpenStockNotification, 0x1000001}));
+  EXPECT_EQ(host_.sent.back(), (Sent{notification::kOpenStock, 0x1000001, 0}));
   input().rightButtonUp({rowPoint(0)});
   EXPECT_FALSE(host_.menu->userList);
-  EXPECT_EQ(host_.menu->adjustCommand, 4012);
-  EXPECT_EQ(host_.menu->paneCountCommand, 4149 + 2);
+  EXPECT_EQ(host_.menu->checks.adjustCommand, 4012);
+  EXPECT_EQ(host_.menu->checks.paneCountCommand, 4149 + 2);
 }
 
 TEST_F(QuoteTableTest, DrawsOnlyTheVisibleRowsAndFormatsNoOthers) {
