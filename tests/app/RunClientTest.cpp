@@ -130,8 +130,8 @@ TEST_F(RunClientTest, AnOfflineSessionShowsTheImportedDataAndConnectsNowhere) {
       return 0;
     }
     EXPECT_TRUE(frame.store().selectId(0x600000));
-    frame.runCommand(frame_command::kKLine);
-    frame.runCommand(frame_command::kQuoteTable);
+    frame.runCommand(cmd::kKLine);
+    frame.runCommand(cmd::kQuoteTable);
     QTest::qWait(200);  // the pages' polling asks, and is refused at once
     offlineBars = static_cast<std::size_t>(frame.store().currentCache()->daily().count());
     EXPECT_GT(formulaLibrary()->size(), 10u) << "the default set stands in for formula.dat";
@@ -139,7 +139,7 @@ TEST_F(RunClientTest, AnOfflineSessionShowsTheImportedDataAndConnectsNowhere) {
     EXPECT_TRUE(row && std::abs(row->last - 10.2f) < 1e-4f);
     EXPECT_EQ(server_->acceptedConnections(), 0u);
     frame.runCommand(4045);  // a ranking list of the web service
-    frame.runCommand(frame_command::kRelogin);
+    frame.runCommand(cmd::kRelogin);
     return 0;
   }));
   EXPECT_EQ(result, 0);

@@ -109,6 +109,15 @@ class SingleInstanceTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (flockHolder(lockPath_) != child && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(flockHolder(lockPath_), child);
+    // Until its exec the child is still a run of this program, which a start may end.
+    if (foreignProgram) {
+      const fs::path exe = "/proc/" + std::to_string(child) + "/exe";
+      const fs::path target = fs::canonical(program);
+      std::error_code error;
+      while (fs::read_symlink(exe, error) != target && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+      EXPECT_EQ(fs::read_symlink(exe, error), target);
+    }
     return child;
   }
 
