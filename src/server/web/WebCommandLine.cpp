@@ -41,6 +41,21 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
                  "web connections held at once; one more is answered 503 and closed")
       ->check(CLI::Range(1, 100000));
   app.add_option("--web-threads", options.threads, "web connections served at once")->check(CLI::Range(1, 1024));
+  app.add_option("--login-failures", options.login.failuresPerName,
+                 "failed logins for one name from one address within the window that lock that name from that "
+                 "address")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--login-address-failures", options.login.failuresPerAddress,
+                 "failed logins from one address, any names, within the window that lock that address")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--login-window-seconds", options.login.windowSeconds, "seconds over which failed logins count")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--login-lock-seconds", options.login.lockSeconds, "seconds a login lock lasts")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
 }
 
 std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir) {
@@ -72,6 +87,7 @@ WebSettings webSettings(const WebCommandLine& options, const std::string& dataDi
   settings.quoteServerName = options.quoteServerName;
   settings.quoteServerAddress = bindAddress;
   settings.otherQuoteServers = options.otherQuoteServers;
+  settings.loginLimits = options.login;
   return settings;
 }
 

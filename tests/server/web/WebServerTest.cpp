@@ -1,22 +1,23 @@
-// The web side on a real socket: HTTP and HTTPS, the bind rules and 404 for paths
-// nobody serves.
-#include <arpa/inet.h>
+// The web side on a real socket: HTTP and HTTPS, the bind rules, 404 for paths nobody
+// serves, and what it does against clients that attack it.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "net/Login.h"
 #include "server/web/WebEndpoints.h"
 #include "server/web/WebServer.h"
+#include "support/RawClient.h"
 
 namespace ostrel {
 namespace {
@@ -31,9 +32,18 @@ class WebServerTest : public ::testing::Test {
     WebSettings settings;
     settings.dataDir = dir_.string();
     settings.clock = fixedClock(1700000000);
-    auto context = std::make_shared<WebContext>(settings, HashCost::Minimum);
+    auto context = std::make_shared<WebContext>(settings, HashCost::Minimum, LoginThrottle::Clock{},
+                                                [this](const std::string& line) {
+                                                  std::lock_guard lock(logMutex_);
+                                                  log_.push_back(line);
+                                                });
     ASSERT_TRUE(context->accounts.setPassword("demo", "demo"));
     installWebEndpoints(registry_, context);
+  }
+
+  std::vector<std::string> log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -62,6 +72,8 @@ class WebServerTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   WebRegistry registry_;
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
 };
 
 constexpr const char* kDemoLogin = "/ostrel/login.a2.php?&id=42&u=ZGVtbw--&p=ZGVtbw--";
@@ -143,26 +155,8 @@ TEST_F(WebServerTest, RefusesBadOptions) {
   EXPECT_FALSE(second.start(options));  // the port is taken
 }
 
-// A raw client socket on the server's port.
-int connectRaw(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  timeval tv{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(port);
-  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
-  return fd;
-}
-
-// Everything until the server closes (or five seconds pass).
-std::string readAll(int fd) {
-  std::string all;
-  char chunk[4096];
-  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) all.append(chunk, static_cast<std::size_t>(n));
-  return all;
-}
+using testing::connectFrom;
+using testing::readAll;
 
 TEST_F(WebServerTest, DropsClientsThatDoNotFinishTheirRequestInTime) {
   using namespace std::chrono_literals;
@@ -175,7 +169,7 @@ TEST_F(WebServerTest, DropsClientsThatDoNotFinishTheirRequestInTime) {
   // Silent, and trickling a whole request over seconds, each byte well within the
   // library's own per-read time-out.
   for (const auto pause : {0ms, 40ms}) {
-    const int fd = connectRaw(server.port());
+    const int fd = connectFrom(server.port());
     std::thread trickle([&] {
       for (std::size_t i = 0; pause > 0ms && i < request.size(); ++i) {
         if (::send(fd, &request[i], 1, MSG_NOSIGNAL) != 1) return;
@@ -204,8 +198,8 @@ TEST_F(WebServerTest, AnswersBusyOverTheConnectionCap) {
   // One connection served (silent, holding the only thread), one waiting for it. The
   // server accepts connections in the order their handshakes completed, and each connect
   // here returns only after its own, so these two are counted before the third.
-  const int held[] = {connectRaw(server.port()), connectRaw(server.port())};
-  const int over = connectRaw(server.port());
+  const int held[] = {connectFrom(server.port()), connectFrom(server.port())};
+  const int over = connectFrom(server.port());
   EXPECT_EQ(readAll(over).rfind("HTTP/1.1 503", 0), 0u);
   ::close(over);
   for (int fd : held) ::close(fd);
@@ -219,6 +213,49 @@ TEST_F(WebServerTest, AnswersBusyOverTheConnectionCap) {
     status = reply ? reply->status : 0;
   }
   EXPECT_EQ(status, 200);
+}
+
+// A login request line from the given credentials, closing the connection after its reply.
+std::string loginRequest(const std::string& user, const std::string& password) {
+  std::string u = loginEncode(user), p = loginEncode(password);
+  std::erase(u, '\n');
+  std::erase(p, '\n');
+  return "GET /ostrel/login.a2.php?&id=1&u=" + u + "&p=" + p + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
+// The reply body's status letter and message, "T ..." or "E ...".
+std::string loginOutcome(const std::string& reply) {
+  const auto body = reply.find("\r\n\r\n");
+  if (body == std::string::npos) return "no reply";
+  const std::string text = reply.substr(body + 4);
+  return text.substr(0, 1) + " " + text.substr(text.rfind('|') + 1);
+}
+
+// Guessing from one address locks the name from there only: its owner logs in from
+// another address. Many names guessed from one address lock that address.
+TEST_F(WebServerTest, FailedLoginsLockTheGuessersAddressNotTheName) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(server.start(options));
+  const auto login = [&](const char* from, const std::string& user, const std::string& password) {
+    return loginOutcome(testing::exchangeFrom(server.port(), from, loginRequest(user, password)));
+  };
+  const LoginThrottleLimits limits;
+  for (int i = 0; i < limits.failuresPerName; ++i) EXPECT_EQ(login("127.0.0.2", "demo", "guess"), "E 用户名或密码错误");
+  EXPECT_EQ(login("127.0.0.2", "demo", "demo"), "E 尝试次数过多，请稍后再试");
+  EXPECT_EQ(login("127.0.0.1", "demo", "demo"), "T 欢迎您，demo");
+  EXPECT_EQ(log(), std::vector<std::string>{"logins for demo from 127.0.0.2 locked for 60 s after 5 failures"});
+
+  // One failure short of the address's limit over many names, none of them locked alone.
+  for (int i = 0; i + 1 < limits.failuresPerAddress; ++i) {
+    EXPECT_EQ(login("127.0.0.3", "name" + std::to_string(i), "guess"), "E 用户名或密码错误") << i;
+  }
+  EXPECT_EQ(login("127.0.0.3", "demo", "demo"), "T 欢迎您，demo");  // a success does not clear the address
+  EXPECT_EQ(login("127.0.0.3", "last", "guess"), "E 用户名或密码错误");
+  EXPECT_EQ(login("127.0.0.3", "demo", "demo"), "E 尝试次数过多，请稍后再试");
+  EXPECT_EQ(login("127.0.0.1", "demo", "demo"), "T 欢迎您，demo");
+  EXPECT_EQ(log().back(), "logins from 127.0.0.3 locked for 60 s after 20 failures");
 }
 
 }  // namespace
