@@ -41,6 +41,18 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
                  "web connections held at once; one more is answered 503 and closed")
       ->check(CLI::Range(1, 100000));
   app.add_option("--web-threads", options.threads, "web connections served at once")->check(CLI::Range(1, 1024));
+  app.add_option("--web-max-head-bytes", options.head.maxHeadBytes,
+                 "bytes of a request's line and header fields; more is answered 431 and closed")
+      ->check(CLI::Range(1024, 16 << 20))
+      ->capture_default_str();
+  app.add_option("--web-max-header-fields", options.head.maxFields,
+                 "header fields of a request; more are answered 431 and closed")
+      ->check(CLI::Range(8, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-body-bytes", options.head.maxBodyBytes,
+                 "bytes of a request body; a longer one is answered 413 and closed")
+      ->check(CLI::Range(0, 256 << 20))
+      ->capture_default_str();
   app.add_option("--login-failures", options.login.failuresPerName,
                  "failed logins for one name from one address within the window that lock that name from that "
                  "address")
@@ -101,6 +113,7 @@ WebServerOptions webServerOptions(const WebCommandLine& options, const std::stri
   server.limits.maxConnections = static_cast<std::size_t>(options.maxConnections);
   server.limits.threads = static_cast<std::size_t>(options.threads);
   server.limits.requestTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+  server.limits.head = options.head;
   return server;
 }
 

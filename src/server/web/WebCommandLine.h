@@ -25,6 +25,7 @@ struct WebCommandLine {
   int threads = static_cast<int>(WebLimits{}.threads);
   // Seconds a client has to send a whole request (set by --idle-timeout, shared with the
   // quote side).
+  RequestHeadLimits head;
   LoginThrottleLimits login;
   int idleTimeoutSeconds = static_cast<int>(WebLimits{}.requestTimeout.count() / 1000);
 };

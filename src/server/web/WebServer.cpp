@@ -11,9 +11,6 @@
 namespace ostrel {
 namespace {
 
-// Web replies are small texts; a request that long is not one of ours.
-constexpr std::size_t kMaxRequestBody = 64 * 1024;
-
 bool isDottedIpv4(const std::string& text) {
   in_addr address{};
   return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
@@ -53,7 +50,7 @@ class WebServer::Impl {
       tls_ = false;
     }
     verbose_ = options.verbose;
-    server_->set_payload_max_length(kMaxRequestBody);
+    server_->set_payload_max_length(options.limits.head.maxBodyBytes);
     // The library's default adds SO_REUSEPORT, which would let a second server share our
     // port without an error; a restart only needs SO_REUSEADDR.
     server_->set_socket_options([](int socket) {

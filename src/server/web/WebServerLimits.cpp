@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/quote/SocketDeadline.h"
+#include "server/web/RequestHead.h"
 
 namespace ostrel {
 namespace {
@@ -28,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 // A wait is cut into slices this long so that a stopping server is noticed.
 constexpr auto kStopCheck = std::chrono::milliseconds(100);
 constexpr std::size_t kReadBuffer = 4096;
+// How long, and how much, a refused client's further bytes are read and dropped.
+constexpr auto kLinger = std::chrono::milliseconds(500);
+constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr char kBusyReply[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // Set on the accepting thread while it hands a connection over the cap to the server,
@@ -135,16 +139,52 @@ class DeadlineStream : public httplib::Stream {
     if (buffered() == 0) {
       // Large reads go straight through; small ones (the header lines come a byte at a
       // time) are served from the buffer.
-      if (size >= kReadBuffer) return rawRead(ptr, size);
-      const ssize_t n = rawRead(buffer_, kReadBuffer);
-      if (n <= 0) return n;
+      pending_.clear();
       begin_ = 0;
-      end_ = static_cast<std::size_t>(n);
+      if (size >= kReadBuffer) return rawRead(ptr, size);
+      const ssize_t n = readMore();
+      if (n <= 0) return n;
     }
     const std::size_t n = std::min(size, buffered());
-    std::memcpy(ptr, buffer_ + begin_, n);
+    std::memcpy(ptr, pending_.data() + begin_, n);
     begin_ += n;
     return static_cast<ssize_t>(n);
+  }
+
+  // Reads until what is buffered begins with a whole request head or one that is refused;
+  // Incomplete when the connection ends or the read deadline passes first. The head stays
+  // buffered for the server to read.
+  RequestHead readHead(const RequestHeadLimits& limits) {
+    if (begin_ > 0) {
+      pending_.erase(0, begin_);
+      begin_ = 0;
+    }
+    for (;;) {
+      RequestHead head = scanRequestHead(pending_, limits);
+      if (head.verdict != HeadVerdict::Incomplete || readMore() <= 0) return head;
+    }
+  }
+
+  // Tells the client why its request is refused and closes our side. What it still sends
+  // is read and dropped for a moment: closing with unread bytes would reset the
+  // connection, and the reset can destroy the reply before the client reads it.
+  void refuse(HeadVerdict verdict) {
+    const std::string reply = refusalReply(verdict);
+    writeBy_ = Clock::now() + kLinger;
+    for (std::size_t sent = 0; sent < reply.size();) {
+      const ssize_t n = write(reply.data() + sent, reply.size() - sent);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+    if (ssl_) SSL_shutdown(ssl_);
+    ::shutdown(fd_, SHUT_WR);
+    readBy_ = Clock::now() + kLinger;
+    char drain[kReadBuffer];
+    for (std::size_t dropped = 0; dropped < kLingerBytes;) {
+      const ssize_t n = rawRead(drain, sizeof drain);
+      if (n <= 0) return;
+      dropped += static_cast<std::size_t>(n);
+    }
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -198,7 +238,15 @@ class DeadlineStream : public httplib::Stream {
   }
 
  private:
-  std::size_t buffered() const { return end_ - begin_; }
+  std::size_t buffered() const { return pending_.size() - begin_; }
+
+  // Appends one read to the buffer.
+  ssize_t readMore() {
+    char chunk[kReadBuffer];
+    const ssize_t n = rawRead(chunk, sizeof chunk);
+    if (n > 0) pending_.append(chunk, static_cast<std::size_t>(n));
+    return n;
+  }
 
   ssize_t rawRead(char* ptr, size_t size) {
     if (!ssl_) {
@@ -222,8 +270,9 @@ class DeadlineStream : public httplib::Stream {
   SSL* ssl_;
   std::function<bool()> stopping_;
   Deadline readBy_{}, writeBy_{};
-  char buffer_[kReadBuffer];
-  std::size_t begin_ = 0, end_ = 0;
+  // Received and not yet read by the server, from begin_; at most a head and a read more.
+  std::string pending_;
+  std::size_t begin_ = 0;
 };
 
 template <class Base>
@@ -289,6 +338,12 @@ class LimitedServer : public Base {
       if (!first && !stream.readableWithin(limits_.keepAliveTimeout)) break;
       const auto start = first ? connected : Clock::now();
       stream.setDeadlines(start + limits_.requestTimeout, start + limits_.requestTimeout + limits_.replyTimeout);
+      const RequestHead head = stream.readHead(limits_.head);
+      if (head.verdict == HeadVerdict::Incomplete) break;
+      if (head.verdict != HeadVerdict::Complete) {
+        stream.refuse(head.verdict);
+        break;
+      }
       bool closed = false;
       served = this->process_request(stream, left == 1, closed, nullptr);
       if (!served || closed) break;

@@ -1,12 +1,15 @@
 #pragma once
 // cpp-httplib servers (HTTP and HTTPS) that hold connections to limits: a fixed number of
 // serving threads, a cap on the connections held at once (a connection over it gets "503"
-// and is closed without being read), and a deadline for each request and reply, so that a
-// client sending nothing, or a byte now and then, is dropped instead of holding a thread.
+// and is closed without being read), a deadline for each request and reply, so that a
+// client sending nothing, or a byte now and then, is dropped instead of holding a thread,
+// and request heads checked before they are served (431 over their size or field count).
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "server/web/RequestHead.h"
 
 namespace httplib {
 class Server;
@@ -23,6 +26,7 @@ struct WebLimits {
   std::chrono::milliseconds keepAliveTimeout{5000};  // idle time between requests
   std::chrono::milliseconds requestTimeout{10000};   // a whole request, line to body
   std::chrono::milliseconds replyTimeout{60000};     // a whole reply
+  RequestHeadLimits head;
 };
 
 // After binding: the library's own accept queue (5) would drop the SYNs of a burst of

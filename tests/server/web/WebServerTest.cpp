@@ -258,5 +258,87 @@ TEST_F(WebServerTest, FailedLoginsLockTheGuessersAddressNotTheName) {
   EXPECT_EQ(log().back(), "logins from 127.0.0.3 locked for 60 s after 20 failures");
 }
 
+// The status line of a reply, or what came instead.
+std::string statusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+// Resident memory of this process, the server's included.
+std::size_t residentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, resident = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Sends a head of `fields` header fields in large pieces, reading at the same time, and
+// gives what the server answered once it closed.
+std::string sendHeaderBomb(std::uint16_t port, std::size_t fields) {
+  const int fd = connectFrom(port);
+  std::thread sender([fd, fields] {
+    std::string piece;
+    for (int i = 0; i < 4096; ++i) piece += "X-Field: value\r\n";
+    if (!testing::sendText(fd, "GET /ostrel/live/hq_server.php HTTP/1.1\r\nHost: x\r\n")) return;
+    for (std::size_t sent = 0; sent < fields; sent += 4096) {
+      if (!testing::sendText(fd, piece)) return;
+    }
+    testing::sendText(fd, "\r\n");
+  });
+  const std::string reply = readAll(fd);
+  ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ::close(fd);
+  return reply;
+}
+
+TEST_F(WebServerTest, HeadsOverTheirLimitsAreAnswered431) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(server.start(options));
+  const RequestHeadLimits limits;
+  const auto withFields = [](std::size_t count, const std::string& value) {
+    std::string request = "GET /ostrel/live/hq_server.php HTTP/1.1\r\nConnection: close\r\n";
+    for (std::size_t i = 1; i < count; ++i) request += "X-" + std::to_string(i) + ": " + value + "\r\n";
+    return request + "\r\n";
+  };
+  struct Case {
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {withFields(limits.maxFields, "v"), "HTTP/1.1 200 OK"},
+      {withFields(limits.maxFields + 1, "v"), "HTTP/1.1 431 Request Header Fields Too Large"},
+      // 30 KiB and 33 KiB of fields of 3000 bytes.
+      {withFields(11, std::string(3000, 'v')), "HTTP/1.1 200 OK"},
+      {withFields(12, std::string(3000, 'v')), "HTTP/1.1 431 Request Header Fields Too Large"},
+      {withFields(12, std::string(3000, 'v')).substr(0, limits.maxHeadBytes + 1),  // no end yet
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(statusLine(testing::exchangeFrom(server.port(), "127.0.0.1", c.request)), c.status)
+        << c.request.size() << " bytes";
+  }
+}
+
+// Eight connections each sending a head of 300 000 fields are cut off at the cap, so the
+// server never holds more than a head each.
+TEST_F(WebServerTest, HeaderBombsLeaveNoMemoryBehind) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(server.start(options));
+  ASSERT_EQ(statusLine(testing::exchangeFrom(server.port(), "127.0.0.1",
+                                             "GET /ostrel/live/hq_server.php HTTP/1.1\r\nConnection: close\r\n\r\n")),
+            "HTTP/1.1 200 OK");
+  const std::size_t before = residentBytes();
+  std::vector<std::thread> bombs;
+  std::vector<std::string> replies(8);
+  for (auto& reply : replies) bombs.emplace_back([&, port = server.port()] { reply = sendHeaderBomb(port, 300000); });
+  for (auto& bomb : bombs) bomb.join();
+  for (const auto& reply : replies) EXPECT_EQ(statusLine(reply), "HTTP/1.1 431 Request Header Fields Too Large");
+  EXPECT_LT(residentBytes(), before + (16u << 20));
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -1,0 +1,42 @@
+#pragma once
+// The head of an HTTP/1.1 request (the request line and the header fields), checked before
+// any of it is served: bounded in size and in fields, with a body of a plain decimal
+// Content-Length within its own bound.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+struct RequestHeadLimits {
+  std::size_t maxHeadBytes = 32 * 1024;  // request line, fields and the blank line
+  std::size_t maxFields = 100;
+  std::size_t maxBodyBytes = 64 * 1024;  // web replies are small texts; so are our requests
+};
+
+enum class HeadVerdict {
+  Incomplete,    // no blank line yet, and nothing wrong so far
+  Complete,      // a whole head: serve it
+  TooLarge,      // 431: over the head size or field count
+  Malformed,     // 400: not a head we can frame without doubt
+  BodyTooLarge,  // 413
+};
+
+struct RequestHead {
+  HeadVerdict verdict = HeadVerdict::Incomplete;
+  std::string method;
+  std::string target;       // as sent, query included
+  std::size_t headBytes = 0;  // up to and including the blank line, when Complete
+  std::size_t bodyBytes = 0;  // the Content-Length, 0 without one
+};
+
+// Reads the head at the start of bytes, which hold what the connection has received of
+// this request so far.
+RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& limits);
+
+// The HTTP status a refused head is answered with (0 for Incomplete and Complete), and the
+// whole reply that tells the client so and that the connection closes.
+int refusalStatus(HeadVerdict verdict);
+std::string refusalReply(HeadVerdict verdict);
+
+}  // namespace ostrel
