@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,25 @@ inline std::string readAll(int fd) {
   char chunk[4096];
   for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) all.append(chunk, static_cast<std::size_t>(n));
   return all;
+}
+
+struct ReadToEnd {
+  std::string bytes;
+  bool closed = false;  // the server closed (or reset) the connection; false after a time-out
+};
+
+inline ReadToEnd readToEnd(int fd) {
+  ReadToEnd result;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n > 0) {
+      result.bytes.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    result.closed = n == 0 || errno == ECONNRESET;
+    return result;
+  }
 }
 
 // One request on a connection of its own; the whole answer, up to the server's close.

@@ -27,6 +27,16 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
+// Every line feed ends a CR LF pair and every carriage return starts one; no NUL.
+bool lineEndsAreClean(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') return false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\n') return false;
+  }
+  return true;
+}
+
 std::size_t countLines(std::string_view text) {
   std::size_t lines = 0;
   for (std::size_t at = text.find(kLineEnd); at != std::string_view::npos; at = text.find(kLineEnd, at + 2)) ++lines;
@@ -64,6 +74,7 @@ RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& lim
   if (seen.size() > limits.maxHeadBytes || countLines(seen) > limits.maxFields + 2) {
     return refused(HeadVerdict::TooLarge);
   }
+  if (!lineEndsAreClean(seen)) return refused(HeadVerdict::Malformed);
   if (end == std::string_view::npos) return {};
 
   RequestHead head;
@@ -72,21 +83,29 @@ RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& lim
   if (!parseRequestLine(rest.substr(0, lineEnd), head)) return refused(HeadVerdict::Malformed);
   rest.remove_prefix(lineEnd + kLineEnd.size());
 
+  bool hasLength = false;
   while (!rest.empty()) {
     const std::size_t at = rest.find(kLineEnd);
     const std::string_view line = rest.substr(0, at);
     rest.remove_prefix(at + kLineEnd.size());
     const std::size_t colon = line.find(':');
+    // No name, a name with a blank before its colon, or a folded continuation line.
     if (colon == std::string_view::npos || colon == 0) return refused(HeadVerdict::Malformed);
     const std::string_view name = line.substr(0, colon);
+    if (!std::all_of(name.begin(), name.end(), isTokenChar)) return refused(HeadVerdict::Malformed);
     const std::string_view value = trimBlanks(line.substr(colon + 1));
+    if (equalsIgnoringCase(name, "Transfer-Encoding")) return refused(HeadVerdict::Malformed);
     if (!equalsIgnoringCase(name, "Content-Length")) continue;
-    if (value.empty() || value.size() > 18 ||
+    if (hasLength || value.empty() || value.size() > 18 ||
         !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return refused(HeadVerdict::Malformed);
     }
+    hasLength = true;
     head.bodyBytes = static_cast<std::size_t>(std::stoull(std::string(value)));
   }
+  // A GET's body would never be read, and whatever it holds would be taken for the next
+  // request.
+  if (head.bodyBytes > 0 && (head.method == "GET" || head.method == "HEAD")) return refused(HeadVerdict::Malformed);
   if (head.bodyBytes > limits.maxBodyBytes) return refused(HeadVerdict::BodyTooLarge);
   head.verdict = HeadVerdict::Complete;
   head.headBytes = end + kHeadEnd.size();

@@ -1,7 +1,9 @@
 #pragma once
 // The head of an HTTP/1.1 request (the request line and the header fields), checked before
-// any of it is served: bounded in size and in fields, with a body of a plain decimal
-// Content-Length within its own bound.
+// any of it is served. It is bounded in size and in fields, and its body is framed by at
+// most one plain Content-Length, so that no two readers of the same bytes can disagree on
+// where the request ends: a second Content-Length, any Transfer-Encoding, a body on a GET,
+// a folded line, a bare line feed or a space before a field's colon refuse the request.
 #include <cstddef>
 #include <string>
 #include <string_view>

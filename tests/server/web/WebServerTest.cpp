@@ -340,5 +340,59 @@ TEST_F(WebServerTest, HeaderBombsLeaveNoMemoryBehind) {
   EXPECT_LT(residentBytes(), before + (16u << 20));
 }
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Shapes that two readers of the same bytes could frame differently, each on a connection
+// of its own: answered 400 once, nothing in them served, and the connection closed.
+TEST_F(WebServerTest, RequestSmugglingShapesAreRefusedAndClosed) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(server.start(options));
+  const std::string inner = "GET /ostrel/login.a2.php?t= HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string list = "GET /ostrel/live/hq_server.php HTTP/1.1\r\nHost: x\r\n";
+  const std::string post = "POST /ostrel/live/hq_server.php HTTP/1.1\r\nHost: x\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"a GET with a body", list + "Content-Length: " + std::to_string(inner.size()) + "\r\n\r\n" + inner, "400"},
+      {"a HEAD with a body", "HEAD /ostrel/live/hq_server.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", "400"},
+      {"Content-Length and Transfer-Encoding",
+       post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + inner, "400"},
+      {"Transfer-Encoding alone", post + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + inner, "400"},
+      {"Transfer-Encoding with a blank before its colon", post + "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n", "400"},
+      {"two Content-Lengths", post + "Content-Length: 0\r\nContent-Length: " + std::to_string(inner.size()) +
+                                  "\r\n\r\n" + inner, "400"},
+      {"a listed Content-Length", post + "Content-Length: 3, 3\r\n\r\nabc", "400"},
+      {"a signed Content-Length", post + "Content-Length: +3\r\n\r\nabc", "400"},
+      {"a folded field", list + "X-Long: a\r\n b\r\n\r\n", "400"},
+      {"bare line feeds", "GET /ostrel/live/hq_server.php HTTP/1.1\nHost: x\n\n", "400"},
+      {"a body over the cap", post + "Content-Length: 65537\r\n\r\n", "413"},
+  };
+  for (const Case& c : cases) {
+    const int fd = connectFrom(server.port());
+    ASSERT_TRUE(testing::sendText(fd, c.request)) << c.what;
+    const auto reply = testing::readToEnd(fd);
+    ::close(fd);
+    EXPECT_EQ(reply.bytes.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << c.what;
+    EXPECT_EQ(countOf(reply.bytes, "HTTP/1.1 "), 1u) << c.what << ": " << reply.bytes;
+    EXPECT_TRUE(reply.closed) << c.what;
+  }
+
+  // Framed without doubt: an empty GET body, and two requests one after the other.
+  const int fd = connectFrom(server.port());
+  ASSERT_TRUE(testing::sendText(fd, list + "Content-Length: 0\r\n\r\n" + inner.substr(0, inner.size() - 2) +
+                                        "Connection: close\r\n\r\n"));
+  const auto reply = testing::readToEnd(fd);
+  ::close(fd);
+  EXPECT_EQ(countOf(reply.bytes, "HTTP/1.1 200 OK"), 2u) << reply.bytes;
+}
+
 }  // namespace
 }  // namespace ostrel
