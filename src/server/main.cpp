@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<const ostrel::UpdateRelease> release;
   if (!web.updateFile.empty()) {
     std::string error;
-    release = ostrel::loadUpdateRelease(web.updateFile, &error);
+    release = ostrel::loadUpdateRelease(web.updateFile, web.latestVersion, &error);
     if (!release) {
       std::fprintf(stderr, "ostrel-server: cannot offer the release %s: %s\n", web.updateFile.c_str(), error.c_str());
       return 1;

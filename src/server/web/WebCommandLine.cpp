@@ -31,7 +31,8 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
                                  "newest client version the login offers (the client updates when it is newer "
                                  "than its own)");
   app.add_option("--update-file", options.updateFile,
-                 "signed client release to offer (PROGRAM.sig beside it holds its signature)")
+                 "signed client release to offer (PROGRAM.sig beside it holds its signed manifest, of "
+                 "--update-version)")
       ->check(CLI::ExistingFile)
       ->needs(version);
   app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
