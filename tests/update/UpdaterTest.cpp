@@ -281,7 +281,9 @@ TEST_F(UpdaterTest, AnOlderOrEqualSignedReleaseIsNotInstalled) {
   // Installed: its manifest stays beside it, and a release between the built-in version
   // and the installed one is now a rollback.
   putNewVersion(pair_.secretKey, "new", kNewVersion + 10);
+  fs::remove(started());
   ASSERT_EQ(runUpdater({target_.string()}), 0);
+  EXPECT_EQ(waitForStart(), expectedStart("new"));
   EXPECT_EQ(readText(target_), standIn("new"));
   EXPECT_EQ(readText(target_.string() + ".sig"), manifestOf(standIn("new"), kNewVersion + 10, pair_.secretKey));
   fs::remove(started());
