@@ -66,7 +66,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 100000));
   app.add_option("--idle-timeout", web.idleTimeoutSeconds,
                  "seconds a client has to send its whole request (quote and web side)")
-      ->check(CLI::Range(1, 3600));
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
+  app.add_option("--head-timeout-ms", web.headTimeoutMilliseconds,
+                 "milliseconds from connect to the end of a web request's line and header fields")
+      ->check(CLI::Range(50, 3600000))
+      ->capture_default_str();
   std::size_t replyCacheMegabytes = ostrel::CompressedBodies::kDefaultMaxBytes >> 20;
   app.add_option("--reply-cache-mb", replyCacheMegabytes,
                  "megabytes of compressed bar and tick replies kept for the next client asking the same (0: none)")

@@ -61,9 +61,10 @@ WebReply login(WebContext& context, const WebRequest& request) {
 }  // namespace
 
 void addLoginEndpoint(WebRegistry& registry, std::shared_ptr<WebContext> context) {
-  registry.add(WebPage::Login, [context](const WebRequest& request) {
-    return request.has("t") ? heartbeat(*context) : login(*context, request);
-  });
+  registry.add(
+      WebPage::Login,
+      [context](const WebRequest& request) { return request.has("t") ? heartbeat(*context) : login(*context, request); },
+      [](const WebRequest& request) { return request.has("t") ? WebLane::Pages : WebLane::Logins; });
 }
 
 }  // namespace ostrel

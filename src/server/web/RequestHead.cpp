@@ -9,10 +9,11 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == (y | 0x20);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 // The characters of a field name (an RFC 9110 token).
@@ -35,6 +36,17 @@ bool lineEndsAreClean(std::string_view text) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\n') return false;
   }
   return true;
+}
+
+// Whether a comma-separated field value lists the token.
+bool hasToken(std::string_view value, std::string_view token) {
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    if (equalsIgnoringCase(trimBlanks(value.substr(0, comma)), token)) return true;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 std::size_t countLines(std::string_view text) {
@@ -62,6 +74,7 @@ bool parseRequestLine(std::string_view line, RequestHead& head) {
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return false;
   head.method = method;
   head.target = target;
+  head.keepAlive = version == "HTTP/1.1";
   return true;
 }
 
@@ -95,6 +108,19 @@ RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& lim
     if (!std::all_of(name.begin(), name.end(), isTokenChar)) return refused(HeadVerdict::Malformed);
     const std::string_view value = trimBlanks(line.substr(colon + 1));
     if (equalsIgnoringCase(name, "Transfer-Encoding")) return refused(HeadVerdict::Malformed);
+    if (equalsIgnoringCase(name, "Connection")) {
+      if (hasToken(value, "close")) head.keepAlive = false;
+      if (hasToken(value, "keep-alive")) head.keepAlive = true;
+      continue;
+    }
+    if (equalsIgnoringCase(name, "Expect")) {
+      head.expectContinue = equalsIgnoringCase(value, "100-continue");
+      continue;
+    }
+    if (equalsIgnoringCase(name, "Content-Type")) {
+      head.contentType = value;
+      continue;
+    }
     if (!equalsIgnoringCase(name, "Content-Length")) continue;
     if (hasLength || value.empty() || value.size() > 18 ||
         !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -125,24 +151,6 @@ int refusalStatus(HeadVerdict verdict) {
       break;
   }
   return 0;
-}
-
-std::string refusalReply(HeadVerdict verdict) {
-  const char* line = "";
-  switch (refusalStatus(verdict)) {
-    case 431:
-      line = "431 Request Header Fields Too Large";
-      break;
-    case 400:
-      line = "400 Bad Request";
-      break;
-    case 413:
-      line = "413 Payload Too Large";
-      break;
-    default:
-      return {};
-  }
-  return std::string("HTTP/1.1 ") + line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 }  // namespace ostrel

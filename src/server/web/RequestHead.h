@@ -30,15 +30,17 @@ struct RequestHead {
   std::string target;       // as sent, query included
   std::size_t headBytes = 0;  // up to and including the blank line, when Complete
   std::size_t bodyBytes = 0;  // the Content-Length, 0 without one
+  // HTTP/1.1 unless "Connection: close"; HTTP/1.0 only with "Connection: keep-alive".
+  bool keepAlive = true;
+  bool expectContinue = false;  // "Expect: 100-continue": the client waits before its body
+  std::string contentType;      // as sent, empty without one
 };
 
 // Reads the head at the start of bytes, which hold what the connection has received of
 // this request so far.
 RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& limits);
 
-// The HTTP status a refused head is answered with (0 for Incomplete and Complete), and the
-// whole reply that tells the client so and that the connection closes.
+// The HTTP status a refused head is answered with (0 for Incomplete and Complete).
 int refusalStatus(HeadVerdict verdict);
-std::string refusalReply(HeadVerdict verdict);
 
 }  // namespace ostrel

@@ -38,19 +38,34 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
   app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
   app.add_option("--other-server", options.otherQuoteServers,
                  "a further quote server for the list, as NAME,ADDRESS (repeatable)");
-  app.add_option("--web-max-connections", options.maxConnections,
+  WebLimits& limits = options.limits;
+  app.add_option("--web-max-connections", limits.maxConnections,
                  "web connections held at once; one more is answered 503 and closed")
-      ->check(CLI::Range(1, 100000));
-  app.add_option("--web-threads", options.threads, "web connections served at once")->check(CLI::Range(1, 1024));
-  app.add_option("--web-max-head-bytes", options.head.maxHeadBytes,
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-connections-per-address", limits.maxConnectionsPerAddress,
+                 "web connections held at once from one address; one more is answered 503 and closed")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-threads", limits.threads, "workers answering pages and heartbeats")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  app.add_option("--web-login-threads", limits.loginThreads, "workers answering logins (each hash takes 64 MiB)")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
+  app.add_option("--web-login-queue", limits.maxWaitingLogins,
+                 "logins waiting for a worker; one more is answered 503")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-head-bytes", limits.head.maxHeadBytes,
                  "bytes of a request's line and header fields; more is answered 431 and closed")
       ->check(CLI::Range(1024, 16 << 20))
       ->capture_default_str();
-  app.add_option("--web-max-header-fields", options.head.maxFields,
+  app.add_option("--web-max-header-fields", limits.head.maxFields,
                  "header fields of a request; more are answered 431 and closed")
       ->check(CLI::Range(8, 100000))
       ->capture_default_str();
-  app.add_option("--web-max-body-bytes", options.head.maxBodyBytes,
+  app.add_option("--web-max-body-bytes", limits.head.maxBodyBytes,
                  "bytes of a request body; a longer one is answered 413 and closed")
       ->check(CLI::Range(0, 256 << 20))
       ->capture_default_str();
@@ -111,10 +126,9 @@ WebServerOptions webServerOptions(const WebCommandLine& options, const std::stri
   server.tlsCertFile = options.tlsCertFile;
   server.tlsKeyFile = options.tlsKeyFile;
   server.verbose = verbose;
-  server.limits.maxConnections = static_cast<std::size_t>(options.maxConnections);
-  server.limits.threads = static_cast<std::size_t>(options.threads);
+  server.limits = options.limits;
   server.limits.requestTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
-  server.limits.head = options.head;
+  server.limits.headTimeout = std::chrono::milliseconds(options.headTimeoutMilliseconds);
   return server;
 }
 

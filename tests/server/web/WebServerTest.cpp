@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -392,6 +393,106 @@ TEST_F(WebServerTest, RequestSmugglingShapesAreRefusedAndClosed) {
   const auto reply = testing::readToEnd(fd);
   ::close(fd);
   EXPECT_EQ(countOf(reply.bytes, "HTTP/1.1 200 OK"), 2u) << reply.bytes;
+}
+
+// Clients that send part of a head and then nothing hold no worker: with one worker and
+// twenty such clients open, a whole request is still answered.
+TEST_F(WebServerTest, SlowHeadsHoldNoWorker) {
+  using namespace std::chrono_literals;
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  options.limits.threads = 1;
+  options.limits.headTimeout = 60s;  // the slow clients stay for the whole test
+  options.limits.requestTimeout = 60s;
+  ASSERT_TRUE(server.start(options));
+  std::vector<int> slow;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(connectFrom(server.port(), "127.0.0.2"));
+    ASSERT_TRUE(testing::sendText(slow.back(), "GET /ostrel/live/hq_server.php HTTP/1.1\r\nHost:"));
+  }
+  const std::string list = "GET /ostrel/live/hq_server.php HTTP/1.1\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(statusLine(testing::exchangeFrom(server.port(), "127.0.0.1", list)), "HTTP/1.1 200 OK");
+  for (int fd : slow) ::close(fd);
+}
+
+// One address holds at most its share of connections; others still get in.
+TEST_F(WebServerTest, OneAddressHoldsAtMostItsShareOfConnections) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  options.limits.maxConnectionsPerAddress = 3;
+  ASSERT_TRUE(server.start(options));
+  // Each connect returns once its handshake is done, and the server accepts in that order.
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(connectFrom(server.port(), "127.0.0.2"));
+  const std::string list = "GET /ostrel/live/hq_server.php HTTP/1.1\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(statusLine(testing::exchangeFrom(server.port(), "127.0.0.2", list)), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(statusLine(testing::exchangeFrom(server.port(), "127.0.0.1", list)), "HTTP/1.1 200 OK");
+  for (int fd : held) ::close(fd);
+}
+
+// Logins wait in a queue of their own: with the login workers busy and their queue full,
+// one more login is answered 503 at once, and pages and heartbeats go on.
+TEST_F(WebServerTest, LoginsWaitApartFromPagesAndHeartbeats) {
+  WebRequest login, heartbeat;
+  login.path = heartbeat.path = "/ostrel/login.a2.php";
+  login.params = {{"u", "ZGVtbw--"}, {"p", "ZGVtbw--"}};
+  heartbeat.params = {{"t", ""}};
+  EXPECT_EQ(registry_.laneOf(login), WebLane::Logins);
+  EXPECT_EQ(registry_.laneOf(heartbeat), WebLane::Pages);
+
+  // A login lane whose answers wait until the test lets them go.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  bool release = false;
+  registry_.add(
+      "slow-login",
+      [&](const WebRequest&) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return WebReply::text("logged in");
+      },
+      [](const WebRequest&) { return WebLane::Logins; });
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  options.limits.loginThreads = 1;
+  options.limits.maxWaitingLogins = 1;
+  ASSERT_TRUE(server.start(options));
+  const std::string slowLogin = "GET /slow-login HTTP/1.1\r\nConnection: close\r\n\r\n";
+  std::vector<std::string> loginReplies(2);
+  std::thread first([&] { loginReplies[0] = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return entered == 1; });  // the worker holds the first
+  }
+  std::thread second([&] { loginReplies[1] = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin); });
+  // The third finds the worker busy and the queue full, unless the second has not been
+  // queued yet: then the third waits and the second is refused. Either way one is refused.
+  const std::string third = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin);
+  const std::string beat = "GET /ostrel/login.a2.php?t= HTTP/1.1\r\nConnection: close\r\n\r\n";
+  const std::string beatReply = testing::exchangeFrom(server.port(), "127.0.0.1", beat);
+  EXPECT_EQ(statusLine(beatReply), "HTTP/1.1 200 OK");
+  EXPECT_EQ(beatReply.substr(beatReply.find("\r\n\r\n") + 4), "1700000000|1");
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  first.join();
+  second.join();
+  loginReplies.push_back(third);
+  int refused = 0, answered = 0;
+  for (const std::string& reply : loginReplies) {
+    if (statusLine(reply) == "HTTP/1.1 503 Service Unavailable") ++refused;
+    if (statusLine(reply) == "HTTP/1.1 200 OK") ++answered;
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(answered, 2);
 }
 
 }  // namespace
