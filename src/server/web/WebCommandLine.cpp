@@ -50,8 +50,9 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
   app.add_option("--web-threads", limits.threads, "workers answering pages and heartbeats")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
-  app.add_option("--web-login-threads", limits.loginThreads, "workers answering logins (each hash takes 64 MiB)")
-      ->check(CLI::Range(1, 256))
+  app.add_option("--web-login-threads", limits.loginThreads,
+                 "workers answering logins, each hash taking 64 MiB (0: one per core, at most 16)")
+      ->check(CLI::Range(0, 256))
       ->capture_default_str();
   app.add_option("--web-login-queue", limits.maxWaitingLogins,
                  "logins waiting for a worker; one more is answered 503")

@@ -31,8 +31,15 @@ constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 constexpr const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
+constexpr std::size_t kMaxDefaultLoginThreads = 16;
+
 void fail(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
+}
+
+std::size_t loginThreadsFor(const WebLimits& limits) {
+  if (limits.loginThreads > 0) return limits.loginThreads;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxDefaultLoginThreads);
 }
 
 // What the connections of one running server share. The counts are touched on the event
@@ -44,7 +51,7 @@ struct ServerState {
         acceptor(io),
         acceptRetry(io),
         pages(options.limits.threads, options.limits.maxConnections),
-        logins(options.limits.loginThreads, options.limits.maxWaitingLogins) {}
+        logins(loginThreadsFor(options.limits), options.limits.maxWaitingLogins) {}
 
   bool admits(const std::string& address) const {
     const auto found = perAddress.find(address);

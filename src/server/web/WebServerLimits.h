@@ -12,9 +12,9 @@ namespace ostrel {
 
 struct WebLimits {
   std::size_t threads = 8;  // workers answering pages and heartbeats
-  // Workers answering logins, and the logins that may wait for one (one more is answered
-  // 503). A login hashes with Argon2id (64 MiB each), so this also bounds their memory.
-  std::size_t loginThreads = 2;
+  // Workers answering logins (0: one per core, at most 16, as many as password checks run
+  // side by side), and the logins that may wait for one (one more is answered 503).
+  std::size_t loginThreads = 0;
   std::size_t maxWaitingLogins = 64;
   std::size_t maxConnections = 1024;           // held at once; one more gets 503
   std::size_t maxConnectionsPerAddress = 32;   // from one source address; one more gets 503
