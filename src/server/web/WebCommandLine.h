@@ -24,7 +24,7 @@ struct WebCommandLine {
   WebLimits limits;  // the --web-* options; the time-outs come from the two below
   LoginThrottleLimits login;
   // Seconds a client has to send a whole request, and milliseconds to send a request's head
-  // (set by --idle-timeout and --head-timeout-ms, shared with the quote side).
+  // (set by --idle-timeout and --head-timeout-ms, the second shared with the quote side).
   int idleTimeoutSeconds = static_cast<int>(WebLimits{}.requestTimeout.count() / 1000);
   int headTimeoutMilliseconds = static_cast<int>(WebLimits{}.headTimeout.count());
 };
