@@ -1,5 +1,6 @@
-// The login page answers two forms. The login "?&id=N&u=USER&p=PASS" (user and
-// password in the login encoding) gets "T|time|version|greeting" or "E|time|version|why";
+// The login page answers two forms. The login, its fields id=N&u=USER&p=PASS (user and
+// password in the login encoding) posted as a form or, the older way, in the query, gets
+// "T|time|version|greeting" or "E|time|version|why";
 // the heartbeat "?t=" gets "time|flag". The time is the server clock in Unix seconds, the
 // version the newest client the service offers.
 #include <string>

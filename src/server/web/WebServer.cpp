@@ -4,6 +4,7 @@
 #include <asio/ssl.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,15 @@ constexpr std::size_t kMaxDefaultLoginThreads = 16;
 
 void fail(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
+}
+
+// "application/x-www-form-urlencoded", any parameters after it allowed.
+bool isFormType(std::string_view contentType) {
+  constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+  const std::string_view type = contentType.substr(0, contentType.find(';'));
+  return std::equal(type.begin(), type.end(), kForm.begin(), kForm.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 std::size_t loginThreadsFor(const WebLimits& limits) {
@@ -179,9 +189,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void dispatch() {
     deadline_.cancel();
     const std::string method = head_.method;
+    const std::string body = received_.substr(head_.headBytes, head_.bodyBytes);
     received_.erase(0, head_.headBytes + head_.bodyBytes);
-    if (method != "GET" && method != "HEAD") return finish(closingReply(405));
+    if (method != "GET" && method != "HEAD" && method != "POST") return finish(closingReply(405));
     WebRequest request = webRequestOf(head_, remote_, local_);
+    if (method == "POST" && isFormType(head_.contentType)) addQueryParams(body, request.params);
     const bool keepAlive = head_.keepAlive && served_ + 1 < limits_.keepAliveRequests;
     const bool withBody = method != "HEAD";
     WorkerPool& lane = server_.registry.laneOf(request) == WebLane::Logins ? server_.logins : server_.pages;

@@ -464,16 +464,29 @@ TEST_F(WebServerTest, LoginsWaitApartFromPagesAndHeartbeats) {
   options.limits.maxWaitingLogins = 1;
   ASSERT_TRUE(server.start(options));
   const std::string slowLogin = "GET /slow-login HTTP/1.1\r\nConnection: close\r\n\r\n";
-  std::vector<std::string> loginReplies(2);
-  std::thread first([&] { loginReplies[0] = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin); });
+  std::vector<std::string> statuses;  // of the logins answered so far
+  std::vector<std::thread> logins;
+  const auto startLogin = [&] {
+    logins.emplace_back([&] {
+      const std::string status = statusLine(testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin));
+      std::lock_guard lock(mutex);
+      statuses.push_back(status);
+      changed.notify_all();
+    });
+  };
+  startLogin();
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return entered == 1; });  // the worker holds the first
   }
-  std::thread second([&] { loginReplies[1] = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin); });
-  // The third finds the worker busy and the queue full, unless the second has not been
-  // queued yet: then the third waits and the second is refused. Either way one is refused.
-  const std::string third = testing::exchangeFrom(server.port(), "127.0.0.1", slowLogin);
+  // Of two more, one waits in the queue and the other finds it full.
+  startLogin();
+  startLogin();
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !statuses.empty(); });
+    EXPECT_EQ(statuses, std::vector<std::string>{"HTTP/1.1 503 Service Unavailable"});
+  }
   const std::string beat = "GET /ostrel/login.a2.php?t= HTTP/1.1\r\nConnection: close\r\n\r\n";
   const std::string beatReply = testing::exchangeFrom(server.port(), "127.0.0.1", beat);
   EXPECT_EQ(statusLine(beatReply), "HTTP/1.1 200 OK");
@@ -483,16 +496,30 @@ TEST_F(WebServerTest, LoginsWaitApartFromPagesAndHeartbeats) {
     release = true;
   }
   changed.notify_all();
-  first.join();
-  second.join();
-  loginReplies.push_back(third);
-  int refused = 0, answered = 0;
-  for (const std::string& reply : loginReplies) {
-    if (statusLine(reply) == "HTTP/1.1 503 Service Unavailable") ++refused;
-    if (statusLine(reply) == "HTTP/1.1 200 OK") ++answered;
-  }
-  EXPECT_EQ(refused, 1);
-  EXPECT_EQ(answered, 2);
+  for (auto& login : logins) login.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "HTTP/1.1 200 OK"), 2);
+}
+
+// The login posted as a form, and in the query as older clients send it.
+TEST_F(WebServerTest, LoginsArriveAsAPostedFormOrInTheQuery) {
+  WebServer server(registry_);
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(server.start(options));
+  const std::string form = "id=42&u=ZGVtbw--&p=ZGVtbw--";
+  const auto post = [&](const std::string& contentType) {
+    return "POST /ostrel/login.a2.php HTTP/1.1\r\nContent-Type: " + contentType +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+  };
+  const std::string welcome = "T 欢迎您，demo";
+  EXPECT_EQ(loginOutcome(testing::exchangeFrom(server.port(), "127.0.0.1", post("application/x-www-form-urlencoded"))),
+            welcome);
+  EXPECT_EQ(loginOutcome(testing::exchangeFrom(server.port(), "127.0.0.1",
+                                               post("Application/X-WWW-Form-Urlencoded; charset=utf-8"))),
+            welcome);
+  EXPECT_EQ(loginOutcome(testing::exchangeFrom(server.port(), "127.0.0.1", post("text/plain"))),
+            "E 用户名或密码错误");  // not a form: no fields
+  EXPECT_EQ(loginOutcome(testing::exchangeFrom(server.port(), "127.0.0.1", loginRequest("demo", "demo"))), welcome);
 }
 
 }  // namespace
