@@ -84,14 +84,7 @@ TEST(LoginTest, TriesThreeTimesAndPostsTheCredentialsInTheBody) {
   RawHttpServer server([&](RawHttpServer&, int fd, const std::string& head) {
     // The first two connections close without an answer.
     if (++connections < 3) return;
-    const std::size_t length = std::stoul(head.substr(head.find("Content-Length: ") + 16));
-    body = head.substr(head.find("\r\n\r\n") + 4);
-    char chunk[4096];
-    while (body.size() < length) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      body.append(chunk, static_cast<std::size_t>(n));
-    }
+    body = testing::requestBody(fd, head);
     RawHttpServer::send(fd, httpOk("T|1700000123|20120522|欢迎使用"));
   });
   HttpClient client(true);
