@@ -193,7 +193,10 @@ int main(int argc, char** argv) {
                     now = std::to_string(kNow), marketStocks = std::to_string(settings.marketStocks);
   const char* serverArgs[] = {OSTREL_SERVER_PATH, "--demo", "--stocks", marketStocks.c_str(), "--data-dir", data.c_str(),
                               "--quote-port", quote.c_str(), "--web-port", web.c_str(), "--now", now.c_str(),
-                              "--formulas-dir", OSTREL_SOURCE_DIR "/data/formulas", nullptr};
+                              "--formulas-dir", OSTREL_SOURCE_DIR "/data/formulas",
+                              // Every client here comes from 127.0.0.1.
+                              "--max-connections-per-address", "100000", "--web-max-connections-per-address",
+                              "100000", "--web-login-threads", "8", nullptr};
   pid_t server = 0;
   if (posix_spawn(&server, OSTREL_SERVER_PATH, nullptr, nullptr, const_cast<char* const*>(serverArgs), environ) != 0) {
     std::fprintf(stderr, "cannot start %s\n", OSTREL_SERVER_PATH);

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "net/HttpUrl.h"
 #include "net/QuoteService.h"
+#include "net/ServiceLink.h"
 #include "platform/SessionValues.h"
 #include "platform/Trace.h"
 
@@ -14,14 +14,6 @@ namespace {
 
 // The stop flag is checked this often while a tick is waited out.
 constexpr int kStopPollMilliseconds = 50;
-
-// Links of the service may be paths on its own site ("/ostrel/..."): they are taken
-// against the base address; full addresses stay as they are.
-std::string resolvedLink(const std::string& base, const std::string& link) {
-  if (link.empty()) return link;
-  const auto url = parseHttpUrl(base);
-  return url ? resolveLocation(*url, link) : link;
-}
 
 }  // namespace
 
@@ -77,7 +69,9 @@ void FrameJobs::fetchNews() {
   if (!text || text->empty() || !hooks_.news) return;
   const std::string base = hooks_.webBase();
   auto items = parseNewsText(*text);
-  for (NewsItem& item : items) item.link = resolvedLink(base, item.link);
+  // Paths of the service's own site are taken against the base address; a link no browser
+  // should follow becomes none.
+  for (NewsItem& item : items) item.link = resolveServiceLink(base, item.link).url;
   deliver([hook = hooks_.news, text = std::move(*text), items = std::move(items)] { hook(text, items); });
 }
 
@@ -87,9 +81,12 @@ void FrameJobs::fetchMessage() {
   const std::string base = hooks_.webBase();
   auto message = ostrel::fetchMessage(client, base, user);
   if (!message) return;
-  message->url = resolvedLink(base, message->url);
+  const ServiceLink link = resolveServiceLink(base, message->url);
+  message->url = link.url;
   auto fresh = messages_.accept(std::move(*message), user);
   if (!fresh || !hooks_.message) return;
+  // Only the service's own pages learn who reads them; another site's opens as named.
+  if (link.target != LinkTarget::ServicePage) fresh->link = link.url;
   deliver([hook = hooks_.message, fresh = std::move(*fresh)] { hook(fresh); });
 }
 

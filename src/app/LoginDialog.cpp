@@ -182,7 +182,11 @@ void LoginDialog::login() {
   const LoginReply& reply = result.reply;
   if (reply.succeeded) {
     applyLoginSession(reply, user);
-    newVersion_ = reply.newVersion;
+    // An update installed earlier may have made this program newer than it was built as.
+    newVersion_ = reply.newVersion &&
+                  reply.latestVersion > runningReleaseVersion(services_.executablePath,
+                                                              releasePublicKeyFor(services_.programDirectory),
+                                                              kProgramVersion);
     if (!saveCredentials(runIni, box_, user, password, savePassword)) {
       std::fprintf(stderr, "ostrel: cannot protect the saved credentials with %s\n", box_.keyFilePath().c_str());
     }
@@ -200,22 +204,18 @@ void LoginDialog::login() {
     setButtonsEnabled(true);
     return;
   }
-  if (newVersion_) {
-    offerUpdate(reply.latestVersion);
-    return;
-  }
+  if (newVersion_ && offerUpdate(reply.latestVersion)) return;
   synchronising_ = true;
   begin();
 }
 
-void LoginDialog::offerUpdate(std::int64_t latestVersion) {
-  // The buttons stay disabled, as after an update: the window can only be closed.
+bool LoginDialog::offerUpdate(std::int64_t latestVersion) {
   postStep(progress(), kNewVersionText, shortText().toStdString());
   if (services_.packagedInstall) {
     tell(text(kPackagedUpdateText).arg(latestVersion));
-    return;
+    return false;
   }
-  if (services_.executablePath.empty() || !services_.http) return;
+  if (services_.executablePath.empty() || !services_.http) return false;
 
   AutoUpdateSettings settings{services_.webBase, services_.webBase, services_.executablePath,
                               services_.programDirectory};
@@ -251,6 +251,7 @@ void LoginDialog::offerUpdate(std::int64_t latestVersion) {
   worker.join();
   // ostrel-update takes over once this client has ended.
   if (handedOver) reject();
+  return handedOver;
 }
 
 void LoginDialog::editProxy() {

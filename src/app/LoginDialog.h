@@ -91,8 +91,10 @@ class LoginDialog : public StartupDialog {
   void saveRunIni(const IniFile& runIni) const;
   void setButtonsEnabled(bool enabled);
   void tell(const QString& text) const;
-  // The update step after a login that offers latestVersion.
-  void offerUpdate(std::int64_t latestVersion);
+  // The update step after a login that offers latestVersion. True when ostrel-update took
+  // over and this client ends; false when the login goes on with the running version (a
+  // packaged copy, a program that cannot replace itself, or an update that failed).
+  bool offerUpdate(std::int64_t latestVersion);
 
   LoginServices services_;
   SecretBox box_;

@@ -5,11 +5,15 @@
 #include <array>
 #include <cstdio>
 
+#include "app/OtherSiteLink.h"
 #include "app/WebPageDialog.h"
 #include "net/HttpUrl.h"
+#include "net/ServiceLink.h"
 #include "net/WebPaths.h"
 #include "platform/CommandNumbers.h"
 #include "platform/IniFile.h"
+#include "platform/SessionValues.h"
+#include "platform/Trace.h"
 
 namespace ostrel {
 namespace {
@@ -156,16 +160,29 @@ bool runWebCommand(QWidget* parent, int command, const WebCommandContext& contex
   }
   const QSize size = page->width > 0 ? QSize(page->width, page->height)
                                      : QSize(kWebDialogDefaultWidth, kWebDialogDefaultHeight);
-  WebPageDialog dialog(QString::fromStdString(page->title), url, size, parent);
+  WebPageDialog dialog(QString::fromStdString(page->title), url, context.webBase, size, parent);
   dialog.exec();
   return true;
 }
 
 void showNewsPage(QWidget* parent, const std::string& url) {
   if (url.empty()) return;
-  WebPageDialog dialog(QString::fromUtf8(kNewsTitle), QUrl(QString::fromStdString(url)),
-                       QSize(kWebDialogDefaultWidth, kWebDialogDefaultHeight), parent);
-  dialog.exec();
+  const std::string base = webBaseUrl();
+  const ServiceLink link = resolveServiceLink(base, url);
+  switch (link.target) {
+    case LinkTarget::ServicePage: {
+      WebPageDialog dialog(QString::fromUtf8(kNewsTitle), QUrl(QString::fromStdString(link.url)), base,
+                           QSize(kWebDialogDefaultWidth, kWebDialogDefaultHeight), parent);
+      dialog.exec();
+      break;
+    }
+    case LinkTarget::OtherSite:
+      openOtherSite(parent, QUrl(QString::fromStdString(link.url)));
+      break;
+    case LinkTarget::Refused:
+      trace("news link refused\n");
+      break;
+  }
 }
 
 }  // namespace ostrel

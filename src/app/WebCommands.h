@@ -36,7 +36,9 @@ std::optional<WebCommandPage> webCommandPage(int command, const WebCommandContex
 // through QDesktopServices. False for a command that opens no web page.
 bool runWebCommand(QWidget* parent, int command, const WebCommandContext& context);
 
-// The news message's page in the web-page dialog "新闻速递" (notification kNewsMessage).
+// The news message's page in the web-page dialog "新闻速递" (notification kNewsMessage) when it is
+// a page of the service (the session's web base address); a page of another site goes to
+// the system browser once the user agrees; any other link is not opened.
 void showNewsPage(QWidget* parent, const std::string& url);
 
 }  // namespace ostrel

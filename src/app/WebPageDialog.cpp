@@ -8,6 +8,9 @@
 #include <QWebEngineView>
 #include <cstdlib>
 
+#include "app/ServiceWebPage.h"
+#include "net/ServiceLink.h"
+
 namespace ostrel {
 namespace {
 
@@ -25,7 +28,8 @@ void prepareWebEngine() {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
 
-WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, QSize size, QWidget* parent)
+WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, const std::string& serviceBase, QSize size,
+                             QWidget* parent)
     : QDialog(parent), url_(url) {
   prepareWebEngine();  // before the first view starts the engine
   setWindowTitle(title);
@@ -40,8 +44,15 @@ WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, QSize size, 
   stack_->addWidget(error_);
 
   view_ = new QWebEngineView(this);
+  page_ = new ServiceWebPage(serviceBase, view_);
+  view_->setPage(page_);
   stack_->addWidget(view_);
   stack_->setCurrentWidget(view_);
+  if (resolveServiceLink(serviceBase, url_.toString(QUrl::FullyEncoded).toStdString()).target !=
+      LinkTarget::ServicePage) {
+    showError(QString::fromUtf8(kWebDialogRefusedText).arg(url_.toString()));
+    return;
+  }
 
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     if (!navigationStarted_) {
@@ -57,6 +68,7 @@ WebPageDialog::WebPageDialog(const QString& title, const QUrl& url, QSize size, 
             if (status == QWebEnginePage::NormalTerminationStatus) return;
             showError(QStringLiteral("网页无法显示：浏览器进程意外结束（%1）。\n%2").arg(exitCode).arg(url_.toString()));
           });
+  page_->expectWaitingPage();
   view_->setHtml(waitingPage());
 }
 

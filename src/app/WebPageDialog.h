@@ -1,10 +1,12 @@
 #pragma once
 // The modal web-page dialog: an embedded browser that first shows a local page
 // "正在下载，请等待......" and then goes to the address. When the browser engine cannot
-// start or its page process dies, the dialog shows the error as text instead.
+// start or its page process dies, the dialog shows the error as text instead. It shows
+// only the service's own pages (see ServiceWebPage); an address elsewhere is not loaded.
 #include <QDialog>
 #include <QUrl>
 #include <functional>
+#include <string>
 
 class QLabel;
 class QStackedLayout;
@@ -12,9 +14,12 @@ class QWebEngineView;
 
 namespace ostrel {
 
+class ServiceWebPage;
+
 inline constexpr int kWebDialogDefaultWidth = 720;
 inline constexpr int kWebDialogDefaultHeight = 520;
 inline constexpr const char* kWebDialogWaitingText = "正在下载，请等待......";
+inline constexpr const char* kWebDialogRefusedText = "此地址不是本服务的网页，不在此打开：\n%1";
 
 // Sets what the browser engine needs before the QApplication exists: shared OpenGL
 // contexts and, when the program runs as root (Chromium refuses its sandbox then), the
@@ -24,8 +29,9 @@ void prepareWebEngine();
 
 class WebPageDialog : public QDialog {
  public:
-  WebPageDialog(const QString& title, const QUrl& url, QSize size = {kWebDialogDefaultWidth, kWebDialogDefaultHeight},
-                QWidget* parent = nullptr);
+  // serviceBase: the web base address whose host the dialog's pages must be on.
+  WebPageDialog(const QString& title, const QUrl& url, const std::string& serviceBase,
+                QSize size = {kWebDialogDefaultWidth, kWebDialogDefaultHeight}, QWidget* parent = nullptr);
 
   const QUrl& address() const { return url_; }
   // True once the local waiting page was shown and navigation to the address began.
@@ -33,6 +39,7 @@ class WebPageDialog : public QDialog {
   // The error text shown in place of the page, empty while the browser works.
   QString errorText() const;
   QWebEngineView* view() const { return view_; }
+  ServiceWebPage* page() const { return page_; }
 
   // Called after each finished load of the address (ok false for a failed load).
   void setOnLoaded(std::function<void(bool ok)> onLoaded) { onLoaded_ = std::move(onLoaded); }
@@ -42,6 +49,7 @@ class WebPageDialog : public QDialog {
 
   QUrl url_;
   QWebEngineView* view_ = nullptr;
+  ServiceWebPage* page_ = nullptr;
   QLabel* error_ = nullptr;
   QStackedLayout* stack_ = nullptr;
   bool navigationStarted_ = false;

@@ -2,6 +2,7 @@
 // key pair is made once; every program put up for the auto-update is signed with it.
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 #include "cli/Commands.h"
 #include "platform/AppFolders.h"
 #include "platform/FileProblem.h"
-#include "platform/ReleaseSignature.h"
+#include "platform/ReleaseManifest.h"
 
 namespace ostrel::cli {
 namespace {
@@ -39,7 +40,7 @@ int runReleaseKey(const std::string& directory) {
   return 0;
 }
 
-int runReleaseSign(const std::string& keyFile, const std::string& program) {
+int runReleaseSign(const std::string& keyFile, std::int64_t version, const std::string& program) {
   for (const std::string& path : {keyFile, program}) {
     if (const std::string problem = readProblem(path, ""); !problem.empty()) {
       std::fprintf(stderr, "release-sign: cannot read %s: %s\n", path.c_str(), problem.c_str());
@@ -48,11 +49,11 @@ int runReleaseSign(const std::string& keyFile, const std::string& program) {
   }
   std::string error;
   auto secretKey = readReleaseSecretKey(keyFile, &error);
-  if (!secretKey || !signReleaseFile(program, *secretKey, &error)) {
+  if (!secretKey || !signReleaseFile(program, version, *secretKey, &error)) {
     std::fprintf(stderr, "release-sign: %s\n", error.c_str());
     return kFailed;
   }
-  std::printf("wrote %s%s\n", program.c_str(), kReleaseSignatureSuffix);
+  std::printf("wrote %s%s (version %lld)\n", program.c_str(), kReleaseSignatureSuffix, static_cast<long long>(version));
   return 0;
 }
 
@@ -64,10 +65,15 @@ void addReleaseCommands(CLI::App& app, int& exitCode) {
 
   auto keyFile = std::make_shared<std::string>();
   auto program = std::make_shared<std::string>();
-  CLI::App* sign = app.add_subcommand("release-sign", "sign a program for the auto-update: writes PROGRAM.sig");
+  auto version = std::make_shared<std::int64_t>(0);
+  CLI::App* sign = app.add_subcommand(
+      "release-sign", "sign a program for the auto-update as a version: writes its manifest PROGRAM.sig");
   sign->add_option("--key", *keyFile, "secret key file written by release-key")->required();
+  sign->add_option("--version", *version, "the release's version (YYYYMMDD), above every version it replaces")
+      ->required()
+      ->check(CLI::PositiveNumber);
   sign->add_option("program", *program, "the program to sign")->required();
-  sign->callback([keyFile, program, &exitCode] { exitCode = runReleaseSign(*keyFile, *program); });
+  sign->callback([keyFile, version, program, &exitCode] { exitCode = runReleaseSign(*keyFile, *version, *program); });
 }
 
 }  // namespace

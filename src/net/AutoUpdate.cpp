@@ -23,6 +23,7 @@ constexpr const char* kFoundText = "发现新版本....";
 constexpr const char* kStartText = "开始下载新版本....";
 constexpr const char* kDoneText = "新版本下载完成.";
 constexpr const char* kRestartText = "新版本下载完成，软件需要重新启动!";
+constexpr const char* kGoingOnText = "将继续使用当前版本。";
 constexpr const char* kNewFileSuffix = ".new";
 constexpr auto kFoundPause = std::chrono::milliseconds(100);
 constexpr mode_t kDefaultProgramMode = 0755;
@@ -43,33 +44,69 @@ std::string updateFailureText(const std::string& site) {
   return "新版本下载失败，请访问 " + site + " 手动下载新版本!";
 }
 
+std::string updateFailureMessage(const std::string& site, UpdateFetch why) {
+  const char* reason = "";
+  switch (why) {
+    case UpdateFetch::Unreachable:
+      reason = "无法下载新版本或其签名。";
+      break;
+    case UpdateFetch::BadSignature:
+      reason = "新版本的签名无效，已丢弃。";
+      break;
+    case UpdateFetch::NotNewer:
+      reason = "服务器提供的版本不比当前版本新，已拒绝。";
+      break;
+    case UpdateFetch::OtherProgram:
+      reason = "新版本与其签名的清单不符，已丢弃。";
+      break;
+    case UpdateFetch::NotWritten:
+      reason = "无法在程序目录中保存新版本。";
+      break;
+    case UpdateFetch::Written:
+    case UpdateFetch::TooSmall:
+      break;
+  }
+  return updateFailureText(site) + "\n" + reason + kGoingOnText;
+}
+
 UpdateFetch fetchSignedUpdate(HttpClient& client, const std::string& baseUrl, const std::string& executablePath,
-                              const std::optional<ReleasePublicKey>& publicKey, int requestNumber,
-                              const HttpProgress& progress) {
+                              const std::optional<ReleasePublicKey>& publicKey, std::int64_t runningVersion,
+                              int requestNumber, const HttpProgress& progress) {
   const std::string newPath = executablePath + kNewFileSuffix;
   // A ".new" of an earlier attempt must not be installed in place of this one.
   removeUpdateFiles(newPath);
   const std::string request = std::to_string(requestNumber);
-  ByteBuffer body, signature;
+  ByteBuffer body, manifest;
   if (!client.httpDownload(webAddress(baseUrl, WebPage::Update, {{"request", request}}), body, kUpdateChunkSize, {},
                            progress) ||
-      !client.httpDownload(webAddress(baseUrl, WebPage::UpdateSignature, {{"request", request}}), signature,
+      !client.httpDownload(webAddress(baseUrl, WebPage::UpdateSignature, {{"request", request}}), manifest,
                            kUpdateChunkSize)) {
     trace("-->update: download failed\n");
-    return UpdateFetch::Failed;
+    return UpdateFetch::Unreachable;
   }
-  // Verified before a byte is written: an unsigned or altered program never reaches disk.
-  if (!publicKey || !verifyRelease(body.bytes(), signature.bytes(), *publicKey)) {
-    trace("-->update: the signature does not verify\n");
-    return UpdateFetch::Failed;
+  // Checked before a byte is written: an unsigned, altered or older program never
+  // reaches the disk.
+  const std::string_view manifestText(reinterpret_cast<const char*>(manifest.data()), manifest.size());
+  switch (checkRelease(body.bytes(), manifestText, publicKey, runningVersion)) {
+    case ReleaseVerdict::Accepted:
+      break;
+    case ReleaseVerdict::BadSignature:
+      trace("-->update: the manifest does not verify\n");
+      return UpdateFetch::BadSignature;
+    case ReleaseVerdict::NotNewer:
+      trace("-->update: the release is not newer than the running program\n");
+      return UpdateFetch::NotNewer;
+    case ReleaseVerdict::OtherProgram:
+      trace("-->update: the program is not the one its manifest names\n");
+      return UpdateFetch::OtherProgram;
   }
   if (body.size() <= kMinUpdateBodySize) return UpdateFetch::TooSmall;
-  // The program first: a ".new" without its signature is never installed.
+  // The program first: a ".new" without its manifest is never installed.
   if (!replaceFile(newPath, body.data(), body.size(), programMode(executablePath)) ||
-      !replaceFile(newPath + kReleaseSignatureSuffix, signature.data(), signature.size(), 0644)) {
+      !replaceFile(newPath + kReleaseSignatureSuffix, manifest.data(), manifest.size(), 0644)) {
     removeUpdateFiles(newPath);
     trace("-->update: cannot write the new program\n");
-    return UpdateFetch::Failed;
+    return UpdateFetch::NotWritten;
   }
   return UpdateFetch::Written;
 }
@@ -90,11 +127,12 @@ bool runAutoUpdate(HttpClient& client, const AutoUpdateSettings& settings, const
     view.progress(value);
     return 0;
   };
-  const UpdateFetch fetched =
-      fetchSignedUpdate(client, settings.baseUrl, settings.executablePath,
-                        releasePublicKeyFor(settings.programDirectory), randomRequestNumber(), progress);
-  if (fetched == UpdateFetch::Failed) {
-    view.message(updateFailureText(settings.site));
+  const auto publicKey = releasePublicKeyFor(settings.programDirectory);
+  const std::int64_t running = runningReleaseVersion(settings.executablePath, publicKey, kProgramVersion);
+  const UpdateFetch fetched = fetchSignedUpdate(client, settings.baseUrl, settings.executablePath, publicKey, running,
+                                                randomRequestNumber(), progress);
+  if (fetched != UpdateFetch::Written && fetched != UpdateFetch::TooSmall) {
+    view.message(updateFailureMessage(settings.site, fetched));
     return false;
   }
   view.status(kDoneText);

@@ -121,7 +121,7 @@ HttpOutcome curlDownload(const HttpRequest& request, const HttpProxy& proxy, int
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, kHttpUserAgent);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, redirectBudget > 0 ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, redirectBudget > 0 && !request.formBody ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(redirectBudget));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -133,6 +133,11 @@ HttpOutcome curlDownload(const HttpRequest& request, const HttpProxy& proxy, int
     if (request.chunkSize > 0)
       curl_easy_setopt(c, CURLOPT_BUFFERSIZE, std::max(kMinBufferSize, static_cast<long>(request.chunkSize)));
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (request.formBody) {
+      // curl sends it as application/x-www-form-urlencoded.
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size()));
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.formBody->data());
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);

@@ -29,23 +29,35 @@ HttpOutcome HttpClient::lastOutcome() const {
 
 bool HttpClient::httpDownload(const std::string& url, ByteBuffer& target, std::size_t chunkSize,
                               const std::string& extraHeaders, const HttpProgress& progress) {
+  HttpRequest request;
+  request.url = withoutLineBreaks(url);
+  request.extraHeaders = extraHeaders;
+  request.chunkSize = chunkSize;
+  request.progress = &progress;
+  return exchange(std::move(request), target);
+}
+
+bool HttpClient::httpPostForm(const std::string& url, const std::string& formBody, ByteBuffer& target) {
+  HttpRequest request;
+  request.url = withoutLineBreaks(url);
+  request.formBody = formBody;
+  return exchange(std::move(request), target);
+}
+
+bool HttpClient::exchange(HttpRequest request, ByteBuffer& target) {
   std::lock_guard download(downloadMutex_);
   HttpProxy proxy;
-  HttpRequest request;
   {
     std::lock_guard lock(settingsMutex_);
     proxy = proxy_;
     request.timeouts = timeouts_;
   }
-  request.url = withoutLineBreaks(url);
-  request.extraHeaders = extraHeaders;
-  request.chunkSize = chunkSize;
-  request.progress = &progress;
   target.clear();
 
   const bool socketTransport = ownTransport_ && proxy.address.empty();
   const std::string traced = addressForTrace(request.url);
-  tracef("http: GET %s\n", traced.c_str());
+  const char* method = request.formBody ? "POST" : "GET";
+  tracef("http: %s %s\n", method, traced.c_str());
 
   HttpOutcome outcome;
   int redirects = 0;
@@ -76,10 +88,10 @@ bool HttpClient::httpDownload(const std::string& url, ByteBuffer& target, std::s
   }
 
   if (outcome.ok()) {
-    tracef("http: GET %s: %zu bytes (%s)\n", traced.c_str(), target.size(), transport);
+    tracef("http: %s %s: %zu bytes (%s)\n", method, traced.c_str(), target.size(), transport);
   } else {
     target.clear();
-    tracef("http: GET %s failed (%s): %s\n", traced.c_str(), transport, outcome.text().c_str());
+    tracef("http: %s %s failed (%s): %s\n", method, traced.c_str(), transport, outcome.text().c_str());
   }
   std::lock_guard lock(settingsMutex_);
   last_ = outcome;

@@ -1,5 +1,5 @@
 #pragma once
-// HttpDownload: fetch one address with GET and collect the body. The process-wide client
+// HttpDownload: fetch one address with GET (or post a form to it) and collect the body. The process-wide client
 // uses its own HTTP/1.1 socket client for http:// addresses while no proxy address is set;
 // every other case (a named proxy, the system proxy variables of the short-lived clients,
 // https://) goes through libcurl. Callers only see true or false, and lastOutcome() for the
@@ -37,10 +37,16 @@ class HttpClient {
   bool httpDownload(const std::string& url, ByteBuffer& target, std::size_t chunkSize = 0,
                     const std::string& extraHeaders = {}, const HttpProgress& progress = {});
 
+  // As httpDownload, as a POST of an application/x-www-form-urlencoded body, whose fields
+  // then never appear in the address; a redirect is not followed.
+  bool httpPostForm(const std::string& url, const std::string& formBody, ByteBuffer& target);
+
   HttpOutcome lastOutcome() const;
   std::size_t cachedHostCount() const { return hosts_.size(); }
 
  private:
+  bool exchange(HttpRequest request, ByteBuffer& target);
+
   const bool ownTransport_;
   mutable std::mutex settingsMutex_;
   HttpProxy proxy_;

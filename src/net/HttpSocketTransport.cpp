@@ -228,13 +228,16 @@ HttpFailure readUntilClose(Receiver& in, const HttpRequest& request, ByteBuffer&
   }
 }
 
-// Whether a 3xx status is followed (this client only sends GET).
-bool followsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
+// Whether a 3xx status is followed: only for a GET, never for a POST.
+bool followsRedirect(const HttpRequest& request, int status) {
+  return !request.formBody && (status == 301 || status == 302 || status == 303 || status == 307);
+}
 
 }  // namespace
 
-std::string buildRequestHead(const HttpUrl& url, const std::string& extraHeaders) {
-  std::string head = "GET " + url.path + " HTTP/1.1\r\n";
+std::string buildRequestBytes(const HttpUrl& url, const HttpRequest& request) {
+  const std::string& extraHeaders = request.extraHeaders;
+  std::string head = (request.formBody ? "POST " : "GET ") + url.path + " HTTP/1.1\r\n";
   head += "Accept: */*\r\n";
   head += "Connection: close\r\n";
   head += "Host: " + url.host + "\r\n";
@@ -250,6 +253,11 @@ std::string buildRequestHead(const HttpUrl& url, const std::string& extraHeaders
     start = end + 1;
   }
   if (url.hasCredentials) head += "Authorization: Basic " + base64Encode(url.user + ":" + url.password) + "\r\n";
+  if (request.formBody) {
+    head += "Content-Type: application/x-www-form-urlencoded\r\n";
+    head += "Content-Length: " + std::to_string(request.formBody->size()) + "\r\n\r\n";
+    return head + *request.formBody;
+  }
   head += "\r\n";
   return head;
 }
@@ -272,8 +280,8 @@ HttpExchange socketExchange(const HttpUrl& url, const HttpRequest& request, Http
     outcome.connectAttempts = attempts;
     return exchange;
   }
-  const std::string head = buildRequestHead(url, request.extraHeaders);
-  if (!sendAll(socket.get(), head.data(), head.size(), kMaxSendPiece)) {
+  const std::string bytes = buildRequestBytes(url, request);
+  if (!sendAll(socket.get(), bytes.data(), bytes.size(), kMaxSendPiece)) {
     outcome.failure = failureFromErrno(HttpFailure::SendFailed);
     return exchange;
   }
@@ -293,7 +301,7 @@ HttpExchange socketExchange(const HttpUrl& url, const HttpRequest& request, Http
   outcome.status = response->status;
   if (response->status >= 300 && response->status < 400) {
     const auto location = response->field("Location");
-    if (!followsRedirect(response->status) || !location || location->empty()) {
+    if (!followsRedirect(request, response->status) || !location || location->empty()) {
       outcome.failure = HttpFailure::RedirectFailed;
       return exchange;
     }

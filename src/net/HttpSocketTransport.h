@@ -1,5 +1,6 @@
 #pragma once
-// The own HTTP/1.1 client on plain sockets: one GET exchange with "Connection: close".
+// The own HTTP/1.1 client on plain sockets: one GET or form POST exchange with
+// "Connection: close".
 #include <optional>
 #include <string>
 
@@ -16,8 +17,9 @@ struct HttpExchange {
   std::optional<std::string> redirectTo;
 };
 
-// The request bytes sent for url (exposed for tests and traces of the wire).
-std::string buildRequestHead(const HttpUrl& url, const std::string& extraHeaders);
+// The request bytes sent for url, the form body included (exposed for tests and traces of
+// the wire).
+std::string buildRequestBytes(const HttpUrl& url, const HttpRequest& request);
 
 // Sends one request for url and, when the status is 200, reads the whole body into target
 // (appending). A redirect that is followed comes back in redirectTo with the body unread.

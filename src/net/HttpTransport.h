@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -71,6 +72,9 @@ struct HttpOutcome {
 
 struct HttpRequest {
   std::string url;            // without line breaks
+  // Set: the request is a POST of this application/x-www-form-urlencoded body, and a
+  // redirect is not followed (the body would go where its sender did not send it).
+  std::optional<std::string> formBody;
   std::string extraHeaders;   // "Name: value" lines, may be empty
   std::size_t chunkSize = 0;  // read size of the proxy transport, 0 for its default
   const HttpProgress* progress = nullptr;

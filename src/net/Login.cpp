@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "net/HttpUrl.h"
 #include "net/WebPaths.h"
 #include "platform/Base64.h"
 #include "platform/SessionValues.h"
@@ -60,10 +61,16 @@ int randomRequestNumber(std::uint32_t seed) {
 
 int randomRequestNumber() { return randomRequestNumber(static_cast<std::uint32_t>(std::time(nullptr))); }
 
-std::string loginAddress(std::string_view baseUrl, int requestNumber, std::string_view user,
-                         std::string_view password) {
-  return webAddress(baseUrl, WebPage::Login,
-                    {{"request", std::to_string(requestNumber)}, {"user", loginEncode(user)}, {"password", loginEncode(password)}});
+std::string loginPageAddress(std::string_view baseUrl) { return std::string(baseUrl) + std::string(webPath(WebPage::Login).path); }
+
+std::string loginForm(int requestNumber, std::string_view user, std::string_view password) {
+  // The encoding's letters need no escaping in a form; its line feeds are dropped.
+  std::string form = withoutLineBreaks(webQuery(WebPage::Login, {{"request", std::to_string(requestNumber)},
+                                                                 {"user", loginEncode(user)},
+                                                                 {"password", loginEncode(password)}}));
+  // The page's query without its "?" and its empty first field.
+  form.erase(0, form.find_first_not_of("?&"));
+  return form;
 }
 
 LoginReply parseLoginReply(std::string_view reply) {
@@ -91,10 +98,11 @@ LoginResult requestLogin(HttpClient& client, std::string_view baseUrl, std::stri
     result.reply.failureText = kEmptyCredentialsText;
     return result;
   }
-  const std::string address = loginAddress(baseUrl, randomRequestNumber(), user, password);
+  const std::string address = loginPageAddress(baseUrl);
+  const std::string form = loginForm(randomRequestNumber(), user, password);
   ByteBuffer body;
   for (int attempt = 0; attempt < kLoginAttempts && !result.answered; ++attempt) {
-    result.answered = client.httpDownload(address, body);
+    result.answered = client.httpPostForm(address, form, body);
     result.lastFetch = client.lastOutcome();
   }
   result.reply = parseLoginReply(result.answered ? std::string_view(reinterpret_cast<const char*>(body.data()), body.size())

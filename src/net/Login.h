@@ -1,5 +1,5 @@
 #pragma once
-// The login request to the web service: the encoding of the credentials, the address,
+// The login request to the web service: the encoding of the credentials, the form posted,
 // three tries, and the reply that decides whether the session may start. Shared by the
 // login dialog and `ostrel-cli login`.
 #include <cstdint>
@@ -26,9 +26,11 @@ std::string loginEncode(std::string_view text);
 int randomRequestNumber(std::uint32_t seed);
 int randomRequestNumber();  // seeded with the current time
 
-// The login page's address, user and password login-encoded.
-std::string loginAddress(std::string_view baseUrl, int requestNumber, std::string_view user,
-                         std::string_view password);
+// The login page's address, and the form posted to it: the page's query fields (id, u, p)
+// with the user and password login-encoded, so that they never appear in an address (the
+// service still takes them in the query, the older form).
+std::string loginPageAddress(std::string_view baseUrl);
+std::string loginForm(int requestNumber, std::string_view user, std::string_view password);
 
 struct LoginReply {
   bool succeeded = false;       // status letter F, T or L with at least 4 fields
@@ -51,8 +53,8 @@ struct LoginResult {
 };
 
 // Runs the login: an empty user name or password fails at once with
-// kEmptyCredentialsText; else the address is fetched with client, at most three times
-// until a fetch succeeds, and the reply parsed. Changes no session value.
+// kEmptyCredentialsText; else the form is posted to the login page with client, at most
+// three times until a post succeeds, and the reply parsed. Changes no session value.
 LoginResult requestLogin(HttpClient& client, std::string_view baseUrl, std::string_view user,
                          std::string_view password);
 

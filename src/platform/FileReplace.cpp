@@ -32,13 +32,12 @@ void syncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
-}  // namespace
+bool ownRegular(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
 
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> readOpened(int fd, std::size_t limit, bool ownOnly) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ownOnly && !ownRegular(st)) ||
+      static_cast<std::uint64_t>(st.st_size) > limit) {
     ::close(fd);
     return std::nullopt;
   }
@@ -57,6 +56,26 @@ std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, 
   ::close(fd);
   if (!ok) return std::nullopt;
   return bytes;
+}
+
+}  // namespace
+
+// O_NONBLOCK: opening a FIFO would otherwise wait for a writer; it is refused right after.
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  return readOpened(fd, limit, false);
+}
+
+bool isOwnRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && ownRegular(st);
+}
+
+std::optional<std::vector<std::uint8_t>> readOwnFileBytes(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  return readOpened(fd, limit, true);
 }
 
 bool replaceFile(const std::string& path, const void* data, std::size_t size, mode_t mode) {

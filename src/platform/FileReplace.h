@@ -11,8 +11,15 @@
 
 namespace ostrel {
 
-// The bytes of a file, or nullopt when it cannot be read or is larger than `limit`.
+// The bytes of a file, or nullopt when it cannot be read, is not a regular file (a FIFO
+// is refused, not waited on) or is larger than `limit`.
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limit);
+
+// Whether path names a regular file of this user itself, not a link to one. Files that
+// something else may have put in the program's folder are read only when they are.
+bool isOwnRegularFile(const std::string& path);
+// As readFileBytes, for an own regular file only (a symbolic link is not followed).
+std::optional<std::vector<std::uint8_t>> readOwnFileBytes(const std::string& path, std::size_t limit);
 
 // Writes `size` bytes to a temporary file in the directory of `path`, gives it `mode`,
 // syncs it and renames it over `path`, so that `path` holds either its old content or the

@@ -22,7 +22,6 @@ constexpr const char* kBuiltInPublicKeyHex = "84da06784e63cf92c57127a881468f7e76
 constexpr std::size_t kMaxKeyFileSize = 4096;
 constexpr mode_t kPublicKeyMode = 0644;
 constexpr mode_t kSecretKeyMode = 0600;
-constexpr mode_t kSignatureMode = 0644;
 
 bool sodiumReady() {
   static const bool ready = sodium_init() >= 0;
@@ -152,21 +151,6 @@ std::optional<ReleaseSecretKey> readReleaseSecretKey(const std::string& path, st
   auto key = parseReleaseSecretKey(*text);
   if (!key) setError(error, path + " does not hold a secret key of 128 hex digits");
   return key;
-}
-
-bool signReleaseFile(const std::string& program, const ReleaseSecretKey& secretKey, std::string* error) {
-  auto body = readFileBytes(program, kMaxReleaseFileSize);
-  if (!body) {
-    setError(error, "cannot read " + program);
-    return false;
-  }
-  const ReleaseSignature signature = signRelease(*body, secretKey);
-  const std::string signaturePath = program + kReleaseSignatureSuffix;
-  if (!replaceFile(signaturePath, signature.data(), signature.size(), kSignatureMode)) {
-    setError(error, "cannot write " + signaturePath + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 }  // namespace ostrel

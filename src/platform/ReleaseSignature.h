@@ -1,8 +1,9 @@
 #pragma once
-// Signed releases: every program the client downloads and the updater installs carries a
-// detached Ed25519 signature, checked against the release public key before a byte of it
-// is written or run. The public key is built in; a file update.pub (64 hex digits) in the
-// program's own directory replaces it, so that a site can sign with its own key pair.
+// The release key: every program the client downloads and the updater installs comes with
+// a manifest signed with Ed25519 (see ReleaseManifest), checked against the release public
+// key before a byte of it is written or run. The public key is built in; a file update.pub
+// (64 hex digits) in the program's own directory replaces it, so that a site can sign with
+// its own key pair.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,5 @@ std::optional<ReleaseSecretKey> parseReleaseSecretKey(const std::string& text);
 bool writeReleaseKeyPair(const std::string& directory, const ReleaseKeyPair& pair, std::string* error);
 // Reads a secret key file written by writeReleaseKeyPair.
 std::optional<ReleaseSecretKey> readReleaseSecretKey(const std::string& path, std::string* error);
-// Signs the file `program` and writes its 64-byte signature to `program` + ".sig".
-bool signReleaseFile(const std::string& program, const ReleaseSecretKey& secretKey, std::string* error);
 
 }  // namespace ostrel

@@ -63,10 +63,20 @@ int main(int argc, char** argv) {
   ostrel::QuoteServerLimits limits;
   app.add_option("--max-connections", limits.maxConnections,
                  "quote connections served at once; one more is closed without an answer")
-      ->check(CLI::Range(1, 100000));
-  app.add_option("--idle-timeout", web.idleTimeoutSeconds,
-                 "seconds a client has to send its whole request (quote and web side)")
-      ->check(CLI::Range(1, 3600));
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", limits.maxConnectionsPerAddress,
+                 "quote connections served at once from one address; one more is closed without an answer")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--idle-timeout", web.idleTimeoutSeconds, "seconds a web client has to send its whole request")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
+  app.add_option("--head-timeout-ms", web.headTimeoutMilliseconds,
+                 "milliseconds from connect to the end of a request's head: the quote port's 16-byte request, "
+                 "a web request's line and header fields")
+      ->check(CLI::Range(50, 3600000))
+      ->capture_default_str();
   std::size_t replyCacheMegabytes = ostrel::CompressedBodies::kDefaultMaxBytes >> 20;
   app.add_option("--reply-cache-mb", replyCacheMegabytes,
                  "megabytes of compressed bar and tick replies kept for the next client asking the same (0: none)")
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ostrel-server: --feed-port needs --feed-token-file\n");
     return 2;
   }
-  limits.requestTimeout = std::chrono::seconds(web.idleTimeoutSeconds);
+  limits.requestTimeout = std::chrono::milliseconds(web.headTimeoutMilliseconds);
   const ostrel::DataTree tree(dataDir);
   if (const auto exitCode = ostrel::runAccountCommand(web, dataDir)) return *exitCode;
   if (const auto exitCode = ostrel::runPostMessageCommand(postMessage, dataDir, now)) return *exitCode;
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<const ostrel::UpdateRelease> release;
   if (!web.updateFile.empty()) {
     std::string error;
-    release = ostrel::loadUpdateRelease(web.updateFile, &error);
+    release = ostrel::loadUpdateRelease(web.updateFile, web.latestVersion, &error);
     if (!release) {
       std::fprintf(stderr, "ostrel-server: cannot offer the release %s: %s\n", web.updateFile.c_str(), error.c_str());
       return 1;

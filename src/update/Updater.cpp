@@ -18,14 +18,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A signature file is 64 bytes; anything much larger is not one and is not read whole.
-constexpr std::size_t kMaxSignatureFileSize = 4096;
+constexpr mode_t kManifestMode = 0644;
 // The target gets the normal (owner-writable) attribute when it had no mode of its own.
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 
+// Anything at the path, a dangling link included.
 bool exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // The mode the installed program gets: the old target's, so a read-only ".new" never
@@ -46,20 +46,31 @@ enum class Attempt { Done, Rejected, Retry };
 
 Attempt tryReplace(const std::string& target, const std::string& newPath, const std::string& signaturePath,
                    const UpdaterOptions& options) {
-  auto body = readFileBytes(newPath, kMaxReleaseFileSize);
-  if (!body) {
+  if (!isOwnRegularFile(newPath) || !isOwnRegularFile(signaturePath)) {
+    tracef("-->ostrel-update: %s or its manifest is not a regular file of this user, not installed\n", newPath.c_str());
+    return Attempt::Rejected;
+  }
+  auto body = readOwnFileBytes(newPath, kMaxReleaseFileSize);
+  auto manifest = readOwnFileBytes(signaturePath, kMaxManifestSize);
+  if (!body || !manifest) {
     tracef("-->ostrel-update: cannot read %s\n", newPath.c_str());
     return Attempt::Retry;
   }
-  auto signature = readFileBytes(signaturePath, kMaxSignatureFileSize);
-  if (!signature || !options.publicKey || !verifyRelease(*body, *signature, *options.publicKey)) {
-    tracef("-->ostrel-update: %s has no valid signature, not installed\n", newPath.c_str());
+  const std::string_view manifestText(reinterpret_cast<const char*>(manifest->data()), manifest->size());
+  const std::int64_t running = runningReleaseVersion(target, options.publicKey, options.builtInVersion);
+  if (checkRelease(*body, manifestText, options.publicKey, running) != ReleaseVerdict::Accepted) {
+    tracef("-->ostrel-update: %s is not a signed release newer than %lld, not installed\n", newPath.c_str(),
+           static_cast<long long>(running));
     return Attempt::Rejected;
   }
   // The bytes written are the bytes verified: the file is not read a second time.
   if (!replaceFile(target, body->data(), body->size(), installedMode(target, newPath))) {
     tracef("-->ostrel-update: cannot replace %s\n", target.c_str());
     return Attempt::Retry;
+  }
+  // The manifest stays with the program it names: the next update must be newer still.
+  if (!replaceFile(target + kReleaseSignatureSuffix, manifest->data(), manifest->size(), kManifestMode)) {
+    tracef("-->ostrel-update: cannot keep the manifest of %s\n", target.c_str());
   }
   return Attempt::Done;
 }

@@ -30,11 +30,13 @@ struct WebService {
     const std::string path = testing::requestPath(request);
     if (path.find("rollnews.php") != std::string::npos) {
       ++news;
-      RawHttpServer::send(fd, httpOk("甲\thttp://h/1\r\n乙\t/ostrel/2\r\n"));
+      RawHttpServer::send(fd, httpOk("甲\thttp://h/1\r\n乙\t/ostrel/2\r\n丙\tjavascript:alert(1)\r\n"));
     } else if (path.find("msg_pop.php") != std::string::npos) {
       ++messages;
-      RawHttpServer::send(fd, httpOk("<msgs><msg id=\"" + std::to_string(messageId.load()) +
-                                     "\" typeid=\"1\" pubdate=\"0\"><title>t</title><url>http://h/m</url></msg></msgs>"));
+      // Message 5 links to a page of the service, message 6 to another site.
+      const int id = messageId.load();
+      RawHttpServer::send(fd, httpOk("<msgs><msg id=\"" + std::to_string(id) + "\" typeid=\"1\" pubdate=\"0\"><title>t</title><url>" +
+                                     (id == 5 ? "/ostrel/m" : "http://h/m") + "</url></msg></msgs>"));
     } else if (path.find("login.a2.php?t=") != std::string::npos) {
       ++heartbeats;
       RawHttpServer::send(fd, httpOk("1765675200|1"));  // 2025-12-14 09:20 Beijing time
@@ -72,11 +74,12 @@ FrameJobHooks hooks(WebService& web, StatusSource& source, Seen& seen) {
   h.news = [&seen, uiThread](const std::string&, const std::vector<NewsItem>& items) {
     uiThread();
     seen.news += 1;
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].link, "http://h/1");
     // A path of the service's own site is taken against the base address.
     EXPECT_EQ(items[1].link.rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_TRUE(items[1].link.ends_with("/ostrel/2")) << items[1].link;
+    EXPECT_EQ(items[2].link, "");  // no browser follows it
   };
   h.message = [&seen, uiThread](const PopMessage& m) {
     uiThread();
@@ -128,7 +131,8 @@ TEST(FrameJobsTest, EachTickRunsItsJobsAndTheResultsArriveOnTheUiThread) {
   QCoreApplication::processEvents();
   EXPECT_EQ(seen.news, 4);  // ticks 120, 1080 (also a multiple of 120), 120, 120
   EXPECT_EQ(seen.messages, 2);
-  EXPECT_EQ(seen.links, (std::vector<std::string>{"http://h/m?id=5&u=demo", "http://h/m?id=6&u=demo"}));
+  // The user's name goes to the service's own page only.
+  EXPECT_EQ(seen.links, (std::vector<std::string>{web.base() + "ostrel/m?id=5&u=demo", "http://h/m"}));
   EXPECT_EQ(seen.statuses, 3);
   EXPECT_TRUE(seen.onUiThread);
   setServiceNow(savedNow);

@@ -199,7 +199,9 @@ TEST_F(LoginDialogTest, FailedLoginsTellWhyAndEnableTheButtonsAgain) {
   EXPECT_EQ(told_, QStringList(QString::fromUtf8("登陆失败，请重新登录")));
 }
 
-TEST_F(LoginDialogTest, ANewerVersionShowsTheNewsInsteadOfSynchronising) {
+// A program that cannot replace itself (its own path unknown here) goes on with the
+// running version instead of leaving the user at a window that can only be closed.
+TEST_F(LoginDialogTest, ANewerVersionThatCannotBeFetchedHereLetsTheLoginGoOn) {
   startWeb(20990101);
   LoginDialog dialog(services());
   dialog.savePasswordCheck()->setChecked(false);
@@ -208,12 +210,8 @@ TEST_F(LoginDialogTest, ANewerVersionShowsTheNewsInsteadOfSynchronising) {
   dialog.loginButton()->click();
   QApplication::processEvents();
   EXPECT_TRUE(dialog.newVersion());
-  EXPECT_FALSE(dialog.synchronising());
-  EXPECT_EQ(dialog.longText(), QString::fromUtf8("发现新版本...."));
-  EXPECT_EQ(dialog.progress(), 0);
-  for (QPushButton* b : {dialog.loginButton(), dialog.quitButton(), dialog.networkButton()}) {
-    EXPECT_FALSE(b->isEnabled());
-  }
+  EXPECT_TRUE(dialog.synchronising());
+  EXPECT_TRUE(told_.isEmpty());
   EXPECT_EQ(serviceNow(), now_);
   // The box was cleared: the name is kept, the password is not.
   const IniFile saved = runIni();
@@ -234,7 +232,8 @@ TEST_F(LoginDialogTest, ANewerVersionIsFetchedOnlyWhereTheProgramMayReplaceItsel
   const Case cases[] = {
       // A packaged copy names the version and leaves the update to the package manager.
       {true, "发现新版本 20990101，请通过系统的软件包管理器更新本软件。"},
-      // A service that offers no release: the failure message, and nothing beside the program.
+      // A service that offers no release: the failure message with its reason, nothing
+      // beside the program, and the running version goes on.
       {false, nullptr},
   };
   for (const Case& c : cases) {
@@ -248,9 +247,11 @@ TEST_F(LoginDialogTest, ANewerVersionIsFetchedOnlyWhereTheProgramMayReplaceItsel
     dialog.passwordEdit()->setText("demo");
     dialog.loginButton()->click();
     QApplication::processEvents();
-    const std::string expected = c.told ? c.told : "新版本下载失败，请访问 " + webBase + " 手动下载新版本!";
+    const std::string expected = c.told ? c.told
+                                        : "新版本下载失败，请访问 " + webBase +
+                                              " 手动下载新版本!\n无法下载新版本或其签名。将继续使用当前版本。";
     EXPECT_EQ(told_, QStringList(QString::fromStdString(expected)));
-    EXPECT_FALSE(dialog.synchronising());
+    EXPECT_TRUE(dialog.synchronising());
     EXPECT_FALSE(std::filesystem::exists(client.string() + ".new"));
     EXPECT_FALSE(std::filesystem::exists(client.string() + ".new.sig"));
   }

@@ -9,8 +9,11 @@
 #include <fstream>
 
 #include "support/QtTestApp.h"
+#include "app/OtherSiteLink.h"
+#include "app/ServiceWebPage.h"
 #include "app/WebCommands.h"
 #include "app/WebPageDialog.h"
+#include "server/web/WebServer.h"
 
 namespace ostrel {
 namespace {
@@ -84,13 +87,37 @@ TEST(WebCommandsTest, BrowserPagesAreRunIniSettingsWithDefaultsUnderTheBase) {
   std::filesystem::remove(ini);
 }
 
-TEST(WebPageDialogTest, ShowsTheWaitingPageFirstThenLoadsTheAddress) {
+void startWebEngine() {
   prepareWebEngine();
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
   ensureTestApp();
-  const std::string file = (std::filesystem::temp_directory_path() / ("ostrel-page-" + std::to_string(getpid()) + ".html")).string();
-  std::ofstream(file) << "<html><head><meta charset=\"utf-8\"><title>目标页</title></head><body>ok</body></html>";
-  WebPageDialog dialog(QStringLiteral("测试"), QUrl::fromLocalFile(QString::fromStdString(file)), QSize(800, 500));
+}
+
+// A service whose page.php has a title and a link to another site.
+WebRegistry servicePages() {
+  WebRegistry registry;
+  registry.add("page.php", [](const WebRequest&) {
+    WebReply reply = WebReply::text("<html><head><meta charset=\"utf-8\"><title>目标页</title></head><body>"
+                                    "<a href=\"http://other.invalid/x\">elsewhere</a></body></html>");
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+  });
+  return registry;
+}
+
+template <class Done>
+void waitFor(Done done) {
+  for (int i = 0; i < 600 && !done(); ++i) QTest::qWait(50);
+}
+
+TEST(WebPageDialogTest, ShowsTheWaitingPageFirstThenLoadsTheAddress) {
+  startWebEngine();
+  WebServer service(servicePages());
+  WebServerOptions options;
+  options.port = 0;
+  ASSERT_TRUE(service.start(options));
+  const std::string base = "http://127.0.0.1:" + std::to_string(service.port()) + "/";
+  WebPageDialog dialog(QStringLiteral("测试"), QUrl(QString::fromStdString(base + "page.php")), base, QSize(800, 500));
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("测试"));
   EXPECT_EQ(dialog.size(), QSize(800, 500));
   EXPECT_TRUE(dialog.isModal());
@@ -99,16 +126,78 @@ TEST(WebPageDialogTest, ShowsTheWaitingPageFirstThenLoadsTheAddress) {
     loaded = true;
     ok = success;
   });
+  std::vector<QUrl> refused;
+  dialog.page()->setOnRefused([&](const QUrl& url) { refused.push_back(url); });
   dialog.show();
   EXPECT_FALSE(dialog.navigationStarted());  // the waiting page comes first
-  for (int i = 0; i < 600 && !loaded; ++i) QTest::qWait(50);
+  waitFor([&] { return loaded; });
   ASSERT_TRUE(loaded) << dialog.errorText().toStdString();
   EXPECT_TRUE(dialog.navigationStarted());
-  if (dialog.errorText().isEmpty()) {
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(dialog.view()->title(), QStringLiteral("目标页"));
+  if (!dialog.errorText().isEmpty()) return;  // the engine could not run here
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dialog.view()->title(), QStringLiteral("目标页"));
+  EXPECT_TRUE(refused.empty());
+
+  // The page itself cannot take the dialog to another site (the engine may report this as
+  // a click, which asks about the system browser: the answer here is no).
+  setOtherSiteHooks({[](const QString&) { return false; }, [](const QUrl&) {}});
+  dialog.view()->page()->runJavaScript(QStringLiteral("location.href = 'http://other.invalid/moved'"));
+  waitFor([&] { return !refused.empty(); });
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], QUrl(QStringLiteral("http://other.invalid/moved")));
+  EXPECT_EQ(dialog.view()->url(), QUrl(QString::fromStdString(base + "page.php")));
+  setOtherSiteHooks({});
+}
+
+TEST(WebPageDialogTest, AnAddressOutsideTheServiceIsNotLoaded) {
+  startWebEngine();
+  for (const char* address : {"file:///etc/passwd", "http://other.invalid/", "view-source:http://127.0.0.1:1/"}) {
+    WebPageDialog dialog(QStringLiteral("测试"), QUrl(QString::fromUtf8(address)), "http://127.0.0.1:1/");
+    EXPECT_FALSE(dialog.navigationStarted()) << address;
+    EXPECT_TRUE(dialog.errorText().contains(QString::fromUtf8(address))) << address;
   }
-  std::filesystem::remove(file);
+}
+
+// The navigation filter as the engine calls it.
+TEST(WebPageDialogTest, NavigationLeavesTheServiceOnlyForTheSystemBrowserAfterAYes) {
+  startWebEngine();
+  std::vector<QString> asked;
+  std::vector<QUrl> opened;
+  bool answer = false;
+  setOtherSiteHooks({[&](const QString& question) {
+                       asked.push_back(question);
+                       return answer;
+                     },
+                     [&](const QUrl& url) { opened.push_back(url); }});
+  ServiceWebPage page("http://svc.test:8080/", nullptr);
+  using Type = QWebEnginePage::NavigationType;
+  EXPECT_TRUE(page.acceptNavigationRequest(QUrl("http://svc.test:8080/ostrel/a.php"), Type::NavigationTypeLinkClicked, true));
+  EXPECT_TRUE(page.acceptNavigationRequest(QUrl("https://svc.test/b"), Type::NavigationTypeRedirect, false));
+  for (const char* bad : {"file:///etc/passwd", "view-source:http://svc.test:8080/", "data:text/html,x",
+                          "javascript:alert(1)", "ftp://svc.test/", "http://svc.test@other.test/",
+                          "http://other.test/a"}) {
+    for (const Type type : {Type::NavigationTypeTyped, Type::NavigationTypeRedirect, Type::NavigationTypeOther}) {
+      EXPECT_FALSE(page.acceptNavigationRequest(QUrl(QString::fromUtf8(bad)), type, true)) << bad;
+    }
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl(QString::fromUtf8(bad)), Type::NavigationTypeLinkClicked, false)) << bad;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(asked.empty());  // only a click on another site's link asks
+
+  const QUrl other("http://other.test/page?x=1");
+  EXPECT_FALSE(page.acceptNavigationRequest(other, Type::NavigationTypeLinkClicked, true));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].contains(other.toString()));
+  EXPECT_TRUE(opened.empty());  // the user said no
+  answer = true;
+  EXPECT_FALSE(page.acceptNavigationRequest(other, Type::NavigationTypeLinkClicked, true));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened, std::vector<QUrl>{other});
+  EXPECT_FALSE(page.acceptNavigationRequest(QUrl("file:///etc/passwd"), Type::NavigationTypeLinkClicked, true));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked.size(), 2u);
+  setOtherSiteHooks({});
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(CommandErrorsTest, ExitCodesAndMessagesNameWhatFailedAndWhy) {
       {"login --web " + deadWeb + " --user u --password-file " + password + " --config " + path("empty/run.ini"), 1,
        {deadWeb, "connect failed"}},
       {"release-key --out " + path("a-file/keys"), 1, {path("a-file/keys"), "Not a directory"}},
-      {"release-sign --key " + path("nothing") + " " + password, 1, {path("nothing"), noSuchFile}},
+      {"release-sign --key " + path("nothing") + " --version 20130101 " + password, 1, {path("nothing"), noSuchFile}},
   };
   for (const ErrorCase& c : cases) {
     const auto run = cli(c.arguments);

@@ -71,8 +71,9 @@ TEST_F(WebCommandsTest, FetchWritesTheBodyOrTellsWhyNot) {
 
 TEST_F(WebCommandsTest, LoginPrintsTheReplyAndSavesNoPasswordInTheClear) {
   RawHttpServer server([](RawHttpServer&, int fd, const std::string& request) {
-    const bool right = requestPath(request).find("&p=c2VjcmV0IHB3\n") == std::string::npos &&
-                       requestPath(request).find("&p=c2VjcmV0IHB3") != std::string::npos;
+    // The credentials come in the posted form, without line feeds.
+    const std::string form = testing::requestBody(fd, request);
+    const bool right = form.find('\n') == std::string::npos && form.find("&p=c2VjcmV0IHB3") != std::string::npos;
     RawHttpServer::send(fd, httpOk(right ? "T|1700000000|20130101|欢迎" : "E|1700000000|20120522|用户名或密码错误"));
   });
   const std::string runIni = writeFile("run.ini", "; the user's own notes\n[Global]\nInstallFlag=20120522\n");

@@ -134,6 +134,33 @@ TEST_F(CurlTransportTest, FollowsRedirectsWithinTheCapAndRefusesErrorPages) {
   EXPECT_EQ(calls, 1);
 }
 
+// A posted form goes as the body on both transports; a redirect answer is not followed,
+// so the form never reaches an address its sender did not name.
+TEST_F(CurlTransportTest, PostedFormsTravelInTheBodyAndAreNotRedirected) {
+  RawHttpServer server([](RawHttpServer&, int fd, const std::string& request) {
+    const std::string path = testing::requestPath(request);
+    const std::string body = testing::requestBody(fd, request);
+    if (path == "/moved") {
+      RawHttpServer::send(fd, "HTTP/1.1 307 Temporary Redirect\r\nLocation: /form\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
+    const bool form = request.rfind("POST /form HTTP/1.1\r\n", 0) == 0 &&
+                      request.find("Content-Type: application/x-www-form-urlencoded\r\n") != std::string::npos;
+    const std::string answer = form ? "got " + body : "not a form";
+    RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) + "\r\n\r\n" + answer);
+  });
+  for (const bool own : {false, true}) {
+    HttpClient client(own);  // the short-lived client goes through libcurl
+    ByteBuffer body;
+    ASSERT_TRUE(client.httpPostForm(server.base() + "/form", "a=1&b=two", body)) << own;
+    EXPECT_EQ(std::string(body.bytes().begin(), body.bytes().end()), "got a=1&b=two") << own;
+    const std::size_t before = server.requests().size();
+    EXPECT_FALSE(client.httpPostForm(server.base() + "/moved", "a=1", body)) << own;
+    EXPECT_EQ(client.lastOutcome().failure, HttpFailure::RedirectFailed) << own;
+    EXPECT_EQ(server.requests().size() - before, 1u) << own;
+  }
+}
+
 TEST_F(CurlTransportTest, HttpsVerifiesTheCertificate) {
   const std::string openssl = findProgram("openssl");
   if (openssl.empty()) GTEST_SKIP() << "openssl is not installed";

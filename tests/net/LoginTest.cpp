@@ -77,11 +77,14 @@ TEST(LoginTest, RepliesDecideTheOutcome) {
   }
 }
 
-TEST(LoginTest, TriesThreeTimesAndSendsNoLineFeed) {
+// The credentials travel in a posted form, never in the address, without line feeds.
+TEST(LoginTest, TriesThreeTimesAndPostsTheCredentialsInTheBody) {
   std::atomic<int> connections{0};
-  RawHttpServer server([&](RawHttpServer&, int fd, const std::string&) {
+  std::string body;
+  RawHttpServer server([&](RawHttpServer&, int fd, const std::string& head) {
     // The first two connections close without an answer.
     if (++connections < 3) return;
+    body = testing::requestBody(fd, head);
     RawHttpServer::send(fd, httpOk("T|1700000123|20120522|欢迎使用"));
   });
   HttpClient client(true);
@@ -92,12 +95,16 @@ TEST(LoginTest, TriesThreeTimesAndSendsNoLineFeed) {
   EXPECT_EQ(result.reply.message, "欢迎使用");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
-  const std::string path = requestPath(requests[2]);
+  const std::string head = requests[2].substr(0, requests[2].find("\r\n\r\n") + 4);
+  EXPECT_EQ(head.rfind("POST /ostrel/login.a2.php HTTP/1.1\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << head;
   std::string encodedUser = loginEncode(user);
   std::erase(encodedUser, '\n');
-  EXPECT_TRUE(path.starts_with("/ostrel/login.a2.php?&id=")) << path;
-  EXPECT_NE(path.find("&u=" + encodedUser + "&p=cHc-"), std::string::npos) << path;
-  EXPECT_EQ(requests[2].find('\n'), requests[2].find("\r\n") + 1) << "the request line holds no line feed";
+  EXPECT_EQ(body.rfind("id=", 0), 0u) << body;
+  EXPECT_NE(body.find("&u=" + encodedUser + "&p=cHc-"), std::string::npos) << body;
+  EXPECT_EQ(body.find('\n'), std::string::npos);
+  EXPECT_EQ(head.find(encodedUser), std::string::npos);
+  EXPECT_EQ(head.find("cHc-"), std::string::npos);
 
   applyLoginSession(result.reply, user);
   EXPECT_EQ(serviceNow(), 1700000123);

@@ -122,6 +122,23 @@ inline RawHttpServer::Handler answer(std::string response) {
   };
 }
 
+// The body of a request whose head (and perhaps part of the body) was read into
+// `request`: the rest up to its Content-Length is read from fd.
+inline std::string requestBody(int fd, const std::string& request) {
+  const std::size_t field = request.find("Content-Length: ");
+  const std::size_t headEnd = request.find("\r\n\r\n");
+  if (field == std::string::npos || headEnd == std::string::npos) return {};
+  const std::size_t length = std::stoul(request.substr(field + 16));
+  std::string body = request.substr(headEnd + 4);
+  char chunk[4096];
+  while (body.size() < length) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+  return body;
+}
+
 // The path of a recorded request head ("GET /a?b HTTP/1.1..." gives "/a?b").
 inline std::string requestPath(const std::string& request) {
   const std::size_t start = request.find(' ') + 1;

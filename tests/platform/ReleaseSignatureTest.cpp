@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileReplace.h"
+#include "platform/ReleaseManifest.h"
 
 namespace ostrel {
 namespace {
@@ -93,12 +94,57 @@ TEST_F(ReleaseSignatureTest, KeyPairFilesSignAReleaseThatVerifiesBesideTheProgra
   auto secret = readReleaseSecretKey((dir_ / "update.key").string(), &error);
   ASSERT_TRUE(secret) << error;
   writeFile("program", std::string(3000, 'p'));
-  ASSERT_TRUE(signReleaseFile((dir_ / "program").string(), *secret, &error)) << error;
+  ASSERT_TRUE(signReleaseFile((dir_ / "program").string(), 20130101, *secret, &error)) << error;
   auto body = readFileBytes((dir_ / "program").string(), kMaxReleaseFileSize);
-  auto signature = readFileBytes((dir_ / "program.sig").string(), kMaxReleaseFileSize);
-  ASSERT_TRUE(body && signature);
-  EXPECT_EQ(signature->size(), 64u);
-  EXPECT_TRUE(verifyRelease(*body, *signature, *releasePublicKeyFor(dir())));
+  auto manifest = readFileBytes((dir_ / "program.sig").string(), kMaxManifestSize);
+  ASSERT_TRUE(body && manifest);
+  const std::string text(manifest->begin(), manifest->end());
+  EXPECT_EQ(checkRelease(*body, text, releasePublicKeyFor(dir()), 20121231), ReleaseVerdict::Accepted);
+  EXPECT_EQ(text.rfind("product=ostrel\nversion=20130101\nsha256=" + toHex(sha256Of(*body)) + "\nsignature=", 0), 0u)
+      << text;
+}
+
+// The manifest binds product, version and program: changing any line breaks the signature,
+// and a signed manifest of an older version or of other bytes is refused for what it is.
+TEST_F(ReleaseSignatureTest, AManifestVouchesForItsVersionAndItsProgramOnly) {
+  const auto pair = *generateReleaseKeyPair();
+  const std::vector<std::uint8_t> program(5000, 0x42);
+  ReleaseManifest manifest;
+  manifest.version = 20130101;
+  manifest.programSha256 = sha256Of(program);
+  const std::string text = signManifest(manifest, pair.secretKey);
+  const auto replaced = [&text](const std::string& from, const std::string& to) {
+    std::string changed = text;
+    changed.replace(changed.find(from), from.size(), to);
+    return changed;
+  };
+  ReleaseManifest older = manifest;
+  older.version = 20120101;
+  ReleaseManifest otherProduct = manifest;
+  otherProduct.product = "other";
+  const struct {
+    const char* name;
+    std::string manifest;
+    std::int64_t running;
+    ReleaseVerdict verdict;
+  } cases[] = {
+      {"newer than the running one", text, 20121231, ReleaseVerdict::Accepted},
+      {"the running version itself", text, 20130101, ReleaseVerdict::NotNewer},
+      {"older than the running one", signManifest(older, pair.secretKey), 20121231, ReleaseVerdict::NotNewer},
+      {"version raised after signing", replaced("20130101", "20990101"), 20121231, ReleaseVerdict::BadSignature},
+      {"another product", signManifest(otherProduct, pair.secretKey), 20121231, ReleaseVerdict::OtherProgram},
+      {"a line added", text + "extra=1\n", 20121231, ReleaseVerdict::BadSignature},
+      {"no final line feed", text.substr(0, text.size() - 1), 20121231, ReleaseVerdict::BadSignature},
+      {"empty", "", 20121231, ReleaseVerdict::BadSignature},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(checkRelease(program, c.manifest, pair.publicKey, c.running), c.verdict) << c.name;
+  }
+  auto changedProgram = program;
+  changedProgram[100] ^= 1;
+  EXPECT_EQ(checkRelease(changedProgram, text, pair.publicKey, 20121231), ReleaseVerdict::OtherProgram);
+  EXPECT_EQ(checkRelease(program, text, generateReleaseKeyPair()->publicKey, 20121231), ReleaseVerdict::BadSignature);
+  EXPECT_EQ(checkRelease(program, text, std::nullopt, 20121231), ReleaseVerdict::BadSignature);
 }
 
 TEST_F(ReleaseSignatureTest, SecretKeyWhoseHalvesDisagreeIsRefused) {

@@ -1,6 +1,6 @@
 // The client's update download against the web side on loopback: the 10240-byte rule,
-// signatures that do not verify, the failure message, and the whole road from login to
-// the updater starting the new program.
+// manifests that do not verify or name an older version or other bytes, the failure
+// message, and the whole road from login to the updater starting the new program.
 #include "net/AutoUpdate.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,13 @@ std::string readText(const fs::path& path) {
   return in ? text.str() : std::string("<absent>");
 }
 
-std::string signatureOf(const std::string& body, const ReleaseSecretKey& key) {
-  const auto signature = signRelease({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, key);
-  return std::string(signature.begin(), signature.end());
+constexpr std::int64_t kNewVersion = kProgramVersion + 1;
+
+std::string manifestOf(const std::string& body, const ReleaseSecretKey& key, std::int64_t version = kNewVersion) {
+  ReleaseManifest manifest;
+  manifest.version = version;
+  manifest.programSha256 = sha256Of({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  return signManifest(manifest, key);
 }
 
 struct Recorded {
@@ -79,7 +83,7 @@ class AutoUpdateTest : public ::testing::Test {
 
   UpdateFetch fetch() {
     HttpClient client(true);
-    return fetchSignedUpdate(client, baseUrl_, executable_, pair_.publicKey, 4711, {});
+    return fetchSignedUpdate(client, baseUrl_, executable_, pair_.publicKey, kProgramVersion, 4711, {});
   }
   bool newFileExists() const { return fs::exists(executable_ + ".new") || fs::exists(executable_ + ".new.sig"); }
 
@@ -93,7 +97,7 @@ TEST_F(AutoUpdateTest, OnlyAVerifiedBodyLongerThan10240BytesIsWritten) {
   for (std::size_t size : {std::size_t{10240}, std::size_t{10241}}) {
     SCOPED_TRACE(size);
     const std::string body(size, 'N');
-    serve(body, signatureOf(body, pair_.secretKey));
+    serve(body, manifestOf(body, pair_.secretKey));
     const UpdateFetch fetched = fetch();
     if (size == 10240) {
       EXPECT_EQ(fetched, UpdateFetch::TooSmall);
@@ -102,7 +106,7 @@ TEST_F(AutoUpdateTest, OnlyAVerifiedBodyLongerThan10240BytesIsWritten) {
     }
     ASSERT_EQ(fetched, UpdateFetch::Written);
     EXPECT_EQ(readText(executable_ + ".new"), body);
-    EXPECT_EQ(readText(executable_ + ".new.sig"), signatureOf(body, pair_.secretKey));
+    EXPECT_EQ(readText(executable_ + ".new.sig"), manifestOf(body, pair_.secretKey));
     EXPECT_EQ(fs::status(executable_ + ".new").permissions(), fs::perms(0750)) << "the executable's own mode";
   }
 }
@@ -110,27 +114,50 @@ TEST_F(AutoUpdateTest, OnlyAVerifiedBodyLongerThan10240BytesIsWritten) {
 TEST_F(AutoUpdateTest, BodyThatDoesNotVerifyNeverReachesTheDisk) {
   const std::string body(20000, 'N');
   const auto otherKey = generateReleaseKeyPair()->secretKey;
-  const std::string good = signatureOf(body, pair_.secretKey);
+  const std::string good = manifestOf(body, pair_.secretKey);
   std::string flipped = good;
-  flipped[10] ^= 1;
+  flipped[flipped.size() - 3] ^= 1;  // in the signature's hex digits
+  const auto bareSignature = signRelease({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                                         pair_.secretKey);
   const struct {
     const char* name;
-    std::string signature;
+    std::string manifest;
+    UpdateFetch outcome;
   } cases[] = {
-      {"signed by another key", signatureOf(body, otherKey)},
-      {"signature altered", flipped},
-      {"signature cut short", good.substr(0, 63)},
-      {"no signature", ""},
+      {"signed by another key", manifestOf(body, otherKey), UpdateFetch::BadSignature},
+      {"signature altered", flipped, UpdateFetch::BadSignature},
+      {"manifest cut short", good.substr(0, good.size() - 2), UpdateFetch::BadSignature},
+      {"the bare signature of the program", std::string(bareSignature.begin(), bareSignature.end()),
+       UpdateFetch::BadSignature},
+      {"no manifest", "", UpdateFetch::Unreachable},
+      // The server announces a newer version but serves an older signed program.
+      {"an older release", manifestOf(body, pair_.secretKey, kProgramVersion - 1), UpdateFetch::NotNewer},
+      {"the running release", manifestOf(body, pair_.secretKey, kProgramVersion), UpdateFetch::NotNewer},
+      {"the manifest of other bytes", manifestOf(body + "x", pair_.secretKey), UpdateFetch::OtherProgram},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A ".new" of an earlier run must not survive a failed one either.
     std::ofstream(executable_ + ".new") << "stale";
     std::ofstream(executable_ + ".new.sig") << "stale";
-    serve(body, c.signature);
-    EXPECT_EQ(fetch(), UpdateFetch::Failed);
+    serve(body, c.manifest);
+    EXPECT_EQ(fetch(), c.outcome);
     EXPECT_FALSE(newFileExists());
   }
+}
+
+// A refused release says why, and the login goes on with the running program.
+TEST_F(AutoUpdateTest, ARolledBackReleaseIsRefusedWithItsReason) {
+  const std::string body(20000, 'N');
+  serve(body, manifestOf(body, pair_.secretKey, kProgramVersion - 1));
+  Recorded shown;
+  HttpClient client(true);
+  const AutoUpdateSettings settings{baseUrl_, "http://www.example.org/", executable_, programDir_.string() + "/"};
+  EXPECT_FALSE(runAutoUpdate(client, settings, shown.view()));
+  EXPECT_EQ(shown.messages, std::vector<std::string>{"新版本下载失败，请访问 http://www.example.org/ 手动下载新版本!\n"
+                                                     "服务器提供的版本不比当前版本新，已拒绝。将继续使用当前版本。"});
+  EXPECT_FALSE(newFileExists());
+  EXPECT_EQ(readText(executable_), "old");
 }
 
 TEST_F(AutoUpdateTest, FailedDownloadShowsTheMessageWithTheSite) {
@@ -142,8 +169,8 @@ TEST_F(AutoUpdateTest, FailedDownloadShowsTheMessageWithTheSite) {
   const AutoUpdateSettings settings{deadBase, "http://www.example.org/", executable_, programDir_.string() + "/"};
   EXPECT_FALSE(runAutoUpdate(client, settings, shown.view()));
   EXPECT_EQ(shown.statuses, (std::vector<std::string>{"发现新版本....", "开始下载新版本...."}));
-  EXPECT_EQ(shown.messages,
-            std::vector<std::string>{"新版本下载失败，请访问 http://www.example.org/ 手动下载新版本!"});
+  EXPECT_EQ(shown.messages, std::vector<std::string>{"新版本下载失败，请访问 http://www.example.org/ 手动下载新版本!\n"
+                                                     "无法下载新版本或其签名。将继续使用当前版本。"});
   EXPECT_FALSE(newFileExists());
 }
 
@@ -171,13 +198,13 @@ TEST_F(AutoUpdateTest, LoginDownloadVerifyInstallAndRestart) {
   fs::create_directories(release.parent_path());
   std::ofstream(release) << standIn("new");
   std::string error;
-  ASSERT_TRUE(signReleaseFile(release.string(), pair_.secretKey, &error)) << error;
+  ASSERT_TRUE(signReleaseFile(release.string(), kNewVersion, pair_.secretKey, &error)) << error;
 
   WebSettings settings;
   settings.dataDir = (root_ / "server").string();
   fs::create_directories(settings.dataDir);
-  settings.latestVersion = kProgramVersion + 1;
-  auto offered = loadUpdateRelease(release.string(), &error);
+  settings.latestVersion = kNewVersion;
+  auto offered = loadUpdateRelease(release.string(), kNewVersion, &error);
   ASSERT_TRUE(offered) << error;
   server_ = testing::LoopbackWeb::serveWebSide(settings,
                                                [&](WebRegistry& registry) { addUpdateEndpoint(registry, offered); });
@@ -212,6 +239,8 @@ TEST_F(AutoUpdateTest, LoginDownloadVerifyInstallAndRestart) {
   EXPECT_EQ(started, "new|" + executable_ + "|0");
   EXPECT_EQ(readText(executable_), standIn("new"));
   EXPECT_FALSE(newFileExists());
+  // The installed program now runs as the version its manifest names.
+  EXPECT_EQ(runningReleaseVersion(executable_, pair_.publicKey, kProgramVersion), kNewVersion);
 }
 
 }  // namespace

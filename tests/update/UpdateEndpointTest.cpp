@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ReleaseManifest.h"
+
 namespace ostrel {
 namespace {
 
@@ -33,10 +35,15 @@ class UpdateEndpointTest : public ::testing::Test {
   std::string program_;
 };
 
-TEST_F(UpdateEndpointTest, ServesTheProgramAndItsSignatureForThisEditionOnly) {
-  std::ofstream(program_ + ".sig", std::ios::binary) << std::string(64, 'S');
+constexpr std::int64_t kOffered = 20130101;
+
+TEST_F(UpdateEndpointTest, ServesTheProgramAndItsManifestForThisEditionOnly) {
+  const auto key = generateReleaseKeyPair()->secretKey;
   std::string error;
-  auto release = loadUpdateRelease(program_, &error);
+  ASSERT_TRUE(signReleaseFile(program_, kOffered, key, &error)) << error;
+  std::ifstream in(program_ + ".sig");
+  const std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto release = loadUpdateRelease(program_, kOffered, &error);
   ASSERT_TRUE(release) << error;
   WebRegistry registry;
   addUpdateEndpoint(registry, release);
@@ -44,18 +51,25 @@ TEST_F(UpdateEndpointTest, ServesTheProgramAndItsSignatureForThisEditionOnly) {
   const WebReply body = get(registry, {{"pid", "5"}, {"id", "4711"}});
   EXPECT_EQ(body.status, 200);
   EXPECT_EQ(body.body, std::string(20000, 'P'));
-  EXPECT_EQ(get(registry, {{"pid", "5"}, {"id", "4711"}, {"sig", "1"}}).body, std::string(64, 'S'));
+  EXPECT_EQ(get(registry, {{"pid", "5"}, {"id", "4711"}, {"sig", "1"}}).body, manifest);
   EXPECT_EQ(get(registry, {{"pid", "6"}, {"id", "4711"}}).status, 404);
   EXPECT_EQ(get(registry, {{"id", "4711"}}).status, 404);
 }
 
-TEST_F(UpdateEndpointTest, ReleaseWithoutAWholeSignatureIsRefused) {
+TEST_F(UpdateEndpointTest, ReleaseWithoutItsOwnManifestOfTheOfferedVersionIsRefused) {
   std::string error;
-  EXPECT_FALSE(loadUpdateRelease(program_, &error));
+  EXPECT_FALSE(loadUpdateRelease(program_, kOffered, &error));
   EXPECT_NE(error.find(".sig"), std::string::npos);
-  std::ofstream(program_ + ".sig", std::ios::binary) << std::string(63, 'S');
-  EXPECT_FALSE(loadUpdateRelease(program_, &error));
-  EXPECT_FALSE(loadUpdateRelease((dir_ / "absent").string(), &error));
+  std::ofstream(program_ + ".sig", std::ios::binary) << std::string(64, 'S');  // a bare signature
+  EXPECT_FALSE(loadUpdateRelease(program_, kOffered, &error));
+  const auto key = generateReleaseKeyPair()->secretKey;
+  ASSERT_TRUE(signReleaseFile(program_, kOffered - 1, key, &error)) << error;
+  EXPECT_FALSE(loadUpdateRelease(program_, kOffered, &error));
+  EXPECT_NE(error.find(std::to_string(kOffered - 1)), std::string::npos) << error;
+  ASSERT_TRUE(signReleaseFile(program_, kOffered, key, &error)) << error;
+  std::ofstream(program_, std::ios::app) << "changed after signing";
+  EXPECT_FALSE(loadUpdateRelease(program_, kOffered, &error));
+  EXPECT_FALSE(loadUpdateRelease((dir_ / "absent").string(), kOffered, &error));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // ostrel-update run as a child process over stand-in programs in a temporary directory,
 // with its own copy of the updater and a test key pair beside it, and the per-user locks
-// in a private runtime directory.
+// in a private runtime directory: what it installs, and the rollbacks, links and FIFOs it
+// refuses.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/InstanceLock.h"
-#include "platform/ReleaseSignature.h"
+#include "platform/ReleaseManifest.h"
 #include "update/Updater.h"
 
 extern char** environ;
@@ -68,12 +70,20 @@ class UpdaterTest : public ::testing::Test {
   fs::path signatureFile() const { return target_.string() + ".new.sig"; }
   fs::path started() const { return programDir_ / "started"; }
 
-  void putNewVersion(const ReleaseSecretKey& key) {
-    const std::string body = standIn("new");
+  // The stand-in of `name` as ".new", with its manifest of `version` as ".new.sig".
+  void putNewVersion(const ReleaseSecretKey& key, const std::string& name = "new",
+                     std::int64_t version = kNewVersion) {
+    const std::string body = standIn(name);
     writeText(newFile(), body);
-    const auto signature = signRelease({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, key);
-    std::ofstream(signatureFile(), std::ios::binary).write(reinterpret_cast<const char*>(signature.data()), 64);
+    writeText(signatureFile(), manifestOf(body, version, key), fs::perms(0644));
   }
+  static std::string manifestOf(const std::string& body, std::int64_t version, const ReleaseSecretKey& key) {
+    ReleaseManifest manifest;
+    manifest.version = version;
+    manifest.programSha256 = sha256Of({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+    return signManifest(manifest, key);
+  }
+  static constexpr std::int64_t kNewVersion = kProgramVersion + 1;
 
   // Starts the updater with these arguments after its name; standard output and error go
   // to a file so the test can check that it stays silent.
@@ -182,7 +192,22 @@ TEST_F(UpdaterTest, MissingOrBadSignatureReplacesNothingAndRemovesTheDownload) {
       {"missing signature", [&] { fs::remove(signatureFile()); }},
       {"signature by another key", [&] { putNewVersion(otherKey); }},
       {"body changed after signing", [&] { std::ofstream(newFile(), std::ios::app) << "echo extra\n"; }},
-      {"short signature", [&] { fs::resize_file(signatureFile(), 63); }},
+      {"manifest cut short", [&] { fs::resize_file(signatureFile(), fs::file_size(signatureFile()) - 2); }},
+      {"the bare 64-byte signature of old", [&] {
+         const std::string body = readText(newFile());
+         const auto signature = signRelease({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                                            pair_.secretKey);
+         std::ofstream(signatureFile(), std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(signature.data()), 64);
+       }},
+      {"manifest of another product", [&] {
+         ReleaseManifest manifest;
+         manifest.product = "other";
+         manifest.version = kNewVersion;
+         const std::string body = readText(newFile());
+         manifest.programSha256 = sha256Of({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+         writeText(signatureFile(), signManifest(manifest, pair_.secretKey), fs::perms(0644));
+       }},
       {"damaged update.pub", [&] { writeText(programDir_ / "update.pub", "not a key\n", fs::perms(0644)); }},
   };
   for (const auto& c : cases) {
@@ -228,7 +253,7 @@ TEST_F(UpdaterTest, ClientThatNeverEndsLeavesEveryFileAsItWas) {
   putNewVersion(pair_.secretKey);
   InstanceLock client((runtime_ / "ostrel.lock").string());
   ASSERT_TRUE(client.tryLock());
-  UpdaterOptions options{client.path(), pair_.publicKey, 50ms, 400ms};
+  UpdaterOptions options{client.path(), pair_.publicKey, kProgramVersion, 50ms, 400ms};
   const auto before = Clock::now();
   EXPECT_EQ(installUpdate(target_.string(), options), UpdateOutcome::GaveUp);
   EXPECT_GE(Clock::now() - before, 400ms);
@@ -237,6 +262,83 @@ TEST_F(UpdaterTest, ClientThatNeverEndsLeavesEveryFileAsItWas) {
   EXPECT_TRUE(fs::exists(signatureFile()));
   client.release();
   EXPECT_EQ(installUpdate(target_.string(), options), UpdateOutcome::Replaced);
+}
+
+// A signed program of a version not above the one running, whether the running one was
+// built so or installed by an earlier update, is not installed.
+TEST_F(UpdaterTest, AnOlderOrEqualSignedReleaseIsNotInstalled) {
+  for (const std::int64_t version : {kProgramVersion - 1, kProgramVersion}) {
+    SCOPED_TRACE(version);
+    fs::remove(started());
+    putNewVersion(pair_.secretKey, "older", version);
+    ASSERT_EQ(runUpdater({target_.string()}), 0);
+    EXPECT_EQ(waitForStart(), expectedStart("old"));
+    EXPECT_EQ(readText(target_), standIn("old"));
+    EXPECT_FALSE(fs::exists(newFile()));
+    EXPECT_FALSE(fs::exists(signatureFile()));
+  }
+
+  // Installed: its manifest stays beside it, and a release between the built-in version
+  // and the installed one is now a rollback.
+  putNewVersion(pair_.secretKey, "new", kNewVersion + 10);
+  fs::remove(started());
+  ASSERT_EQ(runUpdater({target_.string()}), 0);
+  EXPECT_EQ(waitForStart(), expectedStart("new"));
+  EXPECT_EQ(readText(target_), standIn("new"));
+  EXPECT_EQ(readText(target_.string() + ".sig"), manifestOf(standIn("new"), kNewVersion + 10, pair_.secretKey));
+  fs::remove(started());
+  putNewVersion(pair_.secretKey, "between", kNewVersion + 5);
+  ASSERT_EQ(runUpdater({target_.string()}), 0);
+  EXPECT_EQ(waitForStart(), expectedStart("new"));
+  EXPECT_EQ(readText(target_), standIn("new"));
+  EXPECT_FALSE(fs::exists(newFile()));
+}
+
+// Something in place of ".new" or ".new.sig" that is not a regular file of this user: a
+// link to a signed program or to an old manifest, or a FIFO, which would hang a reader.
+TEST_F(UpdaterTest, LinksAndFifosInPlaceOfTheDownloadAreRefused) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  writeText(elsewhere / "program", standIn("linked"));
+  writeText(elsewhere / "program.sig", manifestOf(standIn("linked"), kNewVersion, pair_.secretKey), fs::perms(0644));
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"a link to a signed program and its manifest", [&] {
+         fs::remove(newFile());
+         fs::remove(signatureFile());
+         fs::create_symlink(elsewhere / "program", newFile());
+         fs::create_symlink(elsewhere / "program.sig", signatureFile());
+       }},
+      {"a link to the manifest", [&] {
+         fs::remove(signatureFile());
+         const std::string body = readText(newFile());
+         writeText(elsewhere / "new.sig", manifestOf(body, kNewVersion, pair_.secretKey), fs::perms(0644));
+         fs::create_symlink(elsewhere / "new.sig", signatureFile());
+       }},
+      {"a FIFO as the program", [&] {
+         fs::remove(newFile());
+         ASSERT_EQ(::mkfifo(newFile().c_str(), 0600), 0);
+       }},
+      {"a FIFO as the manifest", [&] {
+         fs::remove(signatureFile());
+         ASSERT_EQ(::mkfifo(signatureFile().c_str(), 0600), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(started());
+    putNewVersion(pair_.secretKey);
+    c.spoil();
+    ASSERT_EQ(runUpdater({target_.string()}), 0);
+    EXPECT_EQ(waitForStart(), expectedStart("old"));
+    EXPECT_EQ(readText(target_), standIn("old"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(newFile())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(signatureFile())));
+  }
+  EXPECT_EQ(readText(elsewhere / "program"), standIn("linked"));  // a link's target is left alone
 }
 
 }  // namespace

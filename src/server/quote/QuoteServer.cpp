@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "net/RequestCodes.h"
 #include "net/Socket.h"
@@ -83,6 +84,7 @@ class QuoteServer::Impl {
   };
   struct Connection {
     SocketHandle socket;
+    std::uint32_t address = 0;  // the peer's IPv4 address, network order
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -183,6 +185,8 @@ class QuoteServer::Impl {
     for (auto it = connections.begin(); it != connections.end();) {
       if ((*it)->done.load()) {
         (*it)->thread.join();
+        const auto held = perAddress.find((*it)->address);
+        if (held != perAddress.end() && --held->second == 0) perAddress.erase(held);
         it = connections.erase(it);
       } else {
         ++it;
@@ -190,9 +194,14 @@ class QuoteServer::Impl {
     }
   }
 
+  // Whatever the load, this loop only accepts, counts and hands over: a connection over a
+  // limit is closed here before any thread is made for it, so a flood costs an accept and
+  // a close each and the connections of other hosts keep being accepted.
   void acceptLoop() {
     for (;;) {
-      const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+      sockaddr_in peer{};
+      socklen_t peerLength = sizeof peer;
+      const int fd = ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
       std::unique_lock lock(stateMutex);
       if (stopping) {
         if (fd >= 0) ::close(fd);
@@ -206,15 +215,21 @@ class QuoteServer::Impl {
         continue;
       }
       reapFinished();
-      if (connections.size() >= limits.maxConnections) {
+      const std::uint32_t address = peer.sin_addr.s_addr;
+      const auto held = perAddress.find(address);
+      if (connections.size() >= limits.maxConnections ||
+          (held != perAddress.end() && held->second >= limits.maxConnectionsPerAddress)) {
         ::close(fd);
         ++refused;
-        log(nullptr, "too many open connections, closed");
+        log(nullptr, connections.size() >= limits.maxConnections ? "too many open connections, closed"
+                                                                 : "too many connections from one address, closed");
         continue;
       }
       ++accepted;
+      ++perAddress[address];
       auto connection = std::make_unique<Connection>();
       connection->socket = SocketHandle(fd);
+      connection->address = address;
       Connection* raw = connection.get();
       raw->thread = std::thread([this, raw, limits = limits] {
         serve(raw->socket.get(), limits);
@@ -242,6 +257,7 @@ class QuoteServer::Impl {
   std::uint16_t port = 0;
   std::thread acceptThread;
   std::list<std::unique_ptr<Connection>> connections;
+  std::unordered_map<std::uint32_t, std::size_t> perAddress;  // open connections by peer
 };
 
 QuoteServer::QuoteServer() : impl_(std::make_unique<Impl>()) {}
@@ -314,6 +330,7 @@ void QuoteServer::stop() {
   }
   for (auto& connection : connections) connection->thread.join();
   std::lock_guard lock(s.stateMutex);
+  s.perAddress.clear();
   s.listener.close();
   s.running = false;
 }

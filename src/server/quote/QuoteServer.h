@@ -52,12 +52,14 @@ class QuoteServerConnection {
 };
 
 struct QuoteServerLimits {
-  // Connections served at once. One more is accepted and closed at once without an
-  // answer, which the client sees as a failed request.
+  // Connections served at once, and at once from one source address. One more is
+  // accepted and closed at once without an answer, which the client sees as a failed
+  // request; so one host that opens and holds many cannot shut out the others.
   std::size_t maxConnections = 512;
+  std::size_t maxConnectionsPerAddress = 64;
   // The whole request header must arrive within this time of the connect; a client that
-  // sends nothing, or trickles it, is dropped.
-  std::chrono::milliseconds requestTimeout{10000};
+  // sends nothing, or trickles it, is dropped. Sixteen bytes need no longer.
+  std::chrono::milliseconds requestTimeout{2000};
   // The whole reply must be taken by the client within this time of the request.
   std::chrono::milliseconds replyTimeout{60000};
 };
@@ -93,7 +95,7 @@ class QuoteServer {
   std::uint16_t port() const;
 
   // Connections accepted since start (handy for tests that count exchanges), and those
-  // refused for being over the limit.
+  // refused for being over a limit.
   std::size_t acceptedConnections() const;
   std::size_t refusedConnections() const;
 

@@ -1,5 +1,7 @@
 #include "server/web/HtmlPage.h"
 
+#include "net/ServiceLink.h"
+
 namespace ostrel {
 
 std::string htmlEscape(std::string_view text) {
@@ -31,6 +33,7 @@ HtmlPage& HtmlPage::paragraph(std::string_view text) {
 }
 
 HtmlPage& HtmlPage::link(std::string_view href, std::string_view text) {
+  if (!isWebLink(href)) return paragraph(text);
   body_ += "<p><a href=\"" + htmlEscape(href) + "\">" + htmlEscape(text) + "</a></p>\n";
   return *this;
 }

@@ -16,7 +16,8 @@ class HtmlPage {
 
   HtmlPage& heading(std::string_view text);
   HtmlPage& paragraph(std::string_view text);
-  // A link to an address of this site (href escaped as an attribute).
+  // A link (href escaped as an attribute) when href is an http or https address or a
+  // relative one; any other (javascript:, file:, ...) leaves the text alone, unlinked.
   HtmlPage& link(std::string_view href, std::string_view text);
   HtmlPage& table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
 

@@ -9,50 +9,71 @@ std::int64_t steadySeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void dropOld(std::deque<std::int64_t>& failures, std::int64_t now) {
-  while (!failures.empty() && failures.front() <= now - LoginThrottle::kWindowSeconds) failures.pop_front();
+// A NUL cannot occur in an address, so no two pairs share a key.
+std::string pairKey(const std::string& name, const std::string& address) {
+  std::string key = address;
+  key += '\0';
+  key += name;
+  return key;
 }
 
 }  // namespace
 
-LoginThrottle::LoginThrottle(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadySeconds)) {}
+LoginThrottle::LoginThrottle(LoginThrottleLimits limits, Clock clock)
+    : limits_(limits), clock_(clock ? std::move(clock) : Clock(steadySeconds)) {}
 
-bool LoginThrottle::locked(const std::string& name) {
-  std::lock_guard lock(mutex_);
-  const auto found = entries_.find(name);
-  return found != entries_.end() && clock_() < found->second.lockedUntil;
-}
-
-void LoginThrottle::recordFailure(const std::string& name) {
+bool LoginThrottle::locked(const std::string& name, const std::string& address) {
   std::lock_guard lock(mutex_);
   const std::int64_t now = clock_();
-  if (entries_.size() >= kMaxTrackedNames) forgetStale(now);
-  Entry& entry = entries_[name];
-  dropOld(entry.failures, now);
-  entry.failures.push_back(now);
-  if (entry.failures.size() >= static_cast<std::size_t>(kMaxFailures)) {
-    entry.lockedUntil = now + kLockSeconds;
-    entry.failures.clear();
-  }
+  return isLocked(addresses_, address, now) || isLocked(names_, pairKey(name, address), now);
 }
 
-void LoginThrottle::recordSuccess(const std::string& name) {
+std::optional<LoginLock> LoginThrottle::recordFailure(const std::string& name, const std::string& address) {
   std::lock_guard lock(mutex_);
-  entries_.erase(name);
+  const std::int64_t now = clock_();
+  if (count(addresses_, address, limits_.failuresPerAddress, now)) {
+    return LoginLock{{}, address, limits_.failuresPerAddress, limits_.lockSeconds};
+  }
+  if (count(names_, pairKey(name, address), limits_.failuresPerName, now)) {
+    return LoginLock{name, address, limits_.failuresPerName, limits_.lockSeconds};
+  }
+  return std::nullopt;
 }
 
-void LoginThrottle::forgetStale(std::int64_t now) {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    dropOld(it->second.failures, now);
-    if (it->second.failures.empty() && now >= it->second.lockedUntil) {
-      it = entries_.erase(it);
+void LoginThrottle::recordSuccess(const std::string& name, const std::string& address) {
+  std::lock_guard lock(mutex_);
+  names_.erase(pairKey(name, address));
+}
+
+bool LoginThrottle::isLocked(const Table& table, const std::string& key, std::int64_t now) const {
+  const auto found = table.find(key);
+  return found != table.end() && now < found->second.lockedUntil;
+}
+
+bool LoginThrottle::count(Table& table, const std::string& key, int limit, std::int64_t now) {
+  if (table.size() >= kMaxTracked) forgetStale(table, now);
+  Entry& entry = table[key];
+  while (!entry.failures.empty() && entry.failures.front() <= now - limits_.windowSeconds) entry.failures.pop_front();
+  entry.failures.push_back(now);
+  if (entry.failures.size() < static_cast<std::size_t>(limit)) return false;
+  entry.lockedUntil = now + limits_.lockSeconds;
+  entry.failures.clear();
+  return true;
+}
+
+void LoginThrottle::forgetStale(Table& table, std::int64_t now) {
+  for (auto it = table.begin(); it != table.end();) {
+    const auto& failures = it->second.failures;
+    const bool recent = !failures.empty() && failures.back() > now - limits_.windowSeconds;
+    if (!recent && now >= it->second.lockedUntil) {
+      it = table.erase(it);
     } else {
       ++it;
     }
   }
   // Still full of live entries: forget them all rather than grow without end. Filling the
   // table within one window would take that many password checks, each a full hash.
-  if (entries_.size() >= kMaxTrackedNames) entries_.clear();
+  if (table.size() >= kMaxTracked) table.clear();
 }
 
 }  // namespace ostrel

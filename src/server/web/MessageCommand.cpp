@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "net/ServiceLink.h"
 #include "server/web/NewsFiles.h"
 
 namespace ostrel {
@@ -16,6 +17,11 @@ void addPostMessageOptions(CLI::App& app, PostMessageOptions& options) {
 
 std::optional<int> runPostMessageCommand(const PostMessageOptions& options, const std::string& dataDir, std::int64_t now) {
   if (options.post == nullptr || options.post->count() == 0) return std::nullopt;
+  if (!options.url.empty() && !isWebLink(options.url)) {
+    std::fprintf(stderr, "ostrel-server: cannot post the message: %s is not an http or https address or a path\n",
+                 options.url.c_str());
+    return 1;
+  }
   StoredMessage message;
   message.title = options.title;
   message.url = options.url;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/FileReplace.h"
-#include "platform/ReleaseSignature.h"
+#include "platform/ReleaseManifest.h"
 
 namespace ostrel {
 
 struct UpdateRelease {
   std::string program;
-  std::string signature;
+  std::string manifest;
 };
 
 namespace {
@@ -25,19 +25,27 @@ std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(
 
 }  // namespace
 
-std::shared_ptr<const UpdateRelease> loadUpdateRelease(const std::string& program, std::string* error) {
-  const std::string signaturePath = program + kReleaseSignatureSuffix;
+std::shared_ptr<const UpdateRelease> loadUpdateRelease(const std::string& program, std::int64_t version,
+                                                       std::string* error) {
+  const std::string manifestPath = program + kReleaseSignatureSuffix;
   auto body = readFileBytes(program, kMaxReleaseFileSize);
-  auto signature = readFileBytes(signaturePath, kMaxReleaseFileSize);
-  if (!body) {
-    if (error) *error = "cannot read " + program;
+  auto manifestBytes = readFileBytes(manifestPath, kMaxManifestSize);
+  const auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
     return nullptr;
+  };
+  if (!body) return fail("cannot read " + program);
+  const std::string manifestText = manifestBytes ? asText(*manifestBytes) : std::string();
+  const auto manifest = parseSignedManifest(manifestText);
+  if (!manifest) {
+    return fail(manifestPath + " is missing or not a signed manifest (sign with ostrel-cli release-sign --version N)");
   }
-  if (!signature || signature->size() != sizeof(ReleaseSignature)) {
-    if (error) *error = signaturePath + " is missing or not a 64-byte signature (sign with ostrel-cli release-sign)";
-    return nullptr;
+  if (manifest->programSha256 != sha256Of(*body)) return fail(manifestPath + " is the manifest of another program");
+  if (manifest->version != version) {
+    return fail(manifestPath + " signs version " + std::to_string(manifest->version) + ", not the offered " +
+                std::to_string(version));
   }
-  return std::make_shared<const UpdateRelease>(UpdateRelease{asText(*body), asText(*signature)});
+  return std::make_shared<const UpdateRelease>(UpdateRelease{asText(*body), manifestText});
 }
 
 void addUpdateEndpoint(WebRegistry& registry, std::shared_ptr<const UpdateRelease> release) {
@@ -45,7 +53,7 @@ void addUpdateEndpoint(WebRegistry& registry, std::shared_ptr<const UpdateReleas
     if (request.param("pid") != kProductId) return WebReply::notFound();
     WebReply reply;
     reply.contentType = kBinaryType;
-    reply.body = request.param("sig") == "1" ? release->signature : release->program;
+    reply.body = request.param("sig") == "1" ? release->manifest : release->program;
     return reply;
   });
 }

@@ -31,16 +31,60 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
                                  "newest client version the login offers (the client updates when it is newer "
                                  "than its own)");
   app.add_option("--update-file", options.updateFile,
-                 "signed client release to offer (PROGRAM.sig beside it holds its signature)")
+                 "signed client release to offer (PROGRAM.sig beside it holds its signed manifest, of "
+                 "--update-version)")
       ->check(CLI::ExistingFile)
       ->needs(version);
   app.add_option("--server-name", options.quoteServerName, "this server's name in the quote-server list");
   app.add_option("--other-server", options.otherQuoteServers,
                  "a further quote server for the list, as NAME,ADDRESS (repeatable)");
-  app.add_option("--web-max-connections", options.maxConnections,
+  WebLimits& limits = options.limits;
+  app.add_option("--web-max-connections", limits.maxConnections,
                  "web connections held at once; one more is answered 503 and closed")
-      ->check(CLI::Range(1, 100000));
-  app.add_option("--web-threads", options.threads, "web connections served at once")->check(CLI::Range(1, 1024));
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-connections-per-address", limits.maxConnectionsPerAddress,
+                 "web connections held at once from one address; one more is answered 503 and closed")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-threads", limits.threads, "workers answering pages and heartbeats")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  app.add_option("--web-login-threads", limits.loginThreads,
+                 "workers answering logins, each hash taking 64 MiB (0: one per core, at most 16)")
+      ->check(CLI::Range(0, 256))
+      ->capture_default_str();
+  app.add_option("--web-login-queue", limits.maxWaitingLogins,
+                 "logins waiting for a worker; one more is answered 503")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-head-bytes", limits.head.maxHeadBytes,
+                 "bytes of a request's line and header fields; more is answered 431 and closed")
+      ->check(CLI::Range(1024, 16 << 20))
+      ->capture_default_str();
+  app.add_option("--web-max-header-fields", limits.head.maxFields,
+                 "header fields of a request; more are answered 431 and closed")
+      ->check(CLI::Range(8, 100000))
+      ->capture_default_str();
+  app.add_option("--web-max-body-bytes", limits.head.maxBodyBytes,
+                 "bytes of a request body; a longer one is answered 413 and closed")
+      ->check(CLI::Range(0, 256 << 20))
+      ->capture_default_str();
+  app.add_option("--login-failures", options.login.failuresPerName,
+                 "failed logins for one name from one address within the window that lock that name from that "
+                 "address")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--login-address-failures", options.login.failuresPerAddress,
+                 "failed logins from one address, any names, within the window that lock that address")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--login-window-seconds", options.login.windowSeconds, "seconds over which failed logins count")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--login-lock-seconds", options.login.lockSeconds, "seconds a login lock lasts")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
 }
 
 std::optional<int> runAccountCommand(const WebCommandLine& options, const std::string& dataDir) {
@@ -72,6 +116,7 @@ WebSettings webSettings(const WebCommandLine& options, const std::string& dataDi
   settings.quoteServerName = options.quoteServerName;
   settings.quoteServerAddress = bindAddress;
   settings.otherQuoteServers = options.otherQuoteServers;
+  settings.loginLimits = options.login;
   return settings;
 }
 
@@ -82,9 +127,9 @@ WebServerOptions webServerOptions(const WebCommandLine& options, const std::stri
   server.tlsCertFile = options.tlsCertFile;
   server.tlsKeyFile = options.tlsKeyFile;
   server.verbose = verbose;
-  server.limits.maxConnections = static_cast<std::size_t>(options.maxConnections);
-  server.limits.threads = static_cast<std::size_t>(options.threads);
+  server.limits = options.limits;
   server.limits.requestTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+  server.limits.headTimeout = std::chrono::milliseconds(options.headTimeoutMilliseconds);
   return server;
 }
 

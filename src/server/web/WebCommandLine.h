@@ -21,11 +21,12 @@ struct WebCommandLine {
   std::string updateFile;  // the signed release served at the update address; empty: none
   std::string quoteServerName = WebSettings{}.quoteServerName;
   std::vector<std::string> otherQuoteServers;
-  int maxConnections = static_cast<int>(WebLimits{}.maxConnections);
-  int threads = static_cast<int>(WebLimits{}.threads);
-  // Seconds a client has to send a whole request (set by --idle-timeout, shared with the
-  // quote side).
+  WebLimits limits;  // the --web-* options; the time-outs come from the two below
+  LoginThrottleLimits login;
+  // Seconds a client has to send a whole request, and milliseconds to send a request's head
+  // (set by --idle-timeout and --head-timeout-ms, the second shared with the quote side).
   int idleTimeoutSeconds = static_cast<int>(WebLimits{}.requestTimeout.count() / 1000);
+  int headTimeoutMilliseconds = static_cast<int>(WebLimits{}.headTimeout.count());
 };
 
 void addWebOptions(CLI::App& app, WebCommandLine& options);

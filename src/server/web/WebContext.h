@@ -1,7 +1,9 @@
 #pragma once
-// What the web endpoints share: the service's settings, its accounts and the login
-// throttle. One context lives as long as the registry that uses it.
+// What the web endpoints share: the service's settings, its accounts, the login
+// throttle and the server's log. One context lives as long as the registry that uses it.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,15 +28,26 @@ struct WebSettings {
   std::string quoteServerAddress;
   // Further quote servers, each "name,address", listed after our own.
   std::vector<std::string> otherQuoteServers;
+  LoginThrottleLimits loginLimits;
 };
 
+// One line of the server's log (a lock set by failed logins, ...), without its line break.
+using ServerLog = std::function<void(const std::string&)>;
+
+inline void logToStderr(const std::string& line) { std::fprintf(stderr, "ostrel-server: %s\n", line.c_str()); }
+
 struct WebContext {
-  explicit WebContext(WebSettings s, HashCost cost = HashCost::Interactive, LoginThrottle::Clock throttleClock = {})
-      : settings(std::move(s)), accounts(AccountStore::pathIn(settings.dataDir), cost), throttle(std::move(throttleClock)) {}
+  explicit WebContext(WebSettings s, HashCost cost = HashCost::Interactive, LoginThrottle::Clock throttleClock = {},
+                      ServerLog serverLog = logToStderr)
+      : settings(std::move(s)),
+        accounts(AccountStore::pathIn(settings.dataDir), cost),
+        throttle(settings.loginLimits, std::move(throttleClock)),
+        log(std::move(serverLog)) {}
 
   WebSettings settings;
   AccountStore accounts;
   LoginThrottle throttle;
+  ServerLog log;
 };
 
 }  // namespace ostrel

@@ -20,19 +20,30 @@ WebReply WebReply::notFound() {
   return reply;
 }
 
-void WebRegistry::add(std::string_view path, WebHandler handler) {
-  handlers_.insert_or_assign(std::string(path), std::move(handler));
+void WebRegistry::add(std::string_view path, WebHandler handler, WebLaneOf laneOf) {
+  routes_.insert_or_assign(std::string(path), Route{std::move(handler), std::move(laneOf)});
 }
 
-void WebRegistry::add(WebPage page, WebHandler handler) { add(webPath(page).path, std::move(handler)); }
+void WebRegistry::add(WebPage page, WebHandler handler, WebLaneOf laneOf) {
+  add(webPath(page).path, std::move(handler), std::move(laneOf));
+}
 
-bool WebRegistry::routes(std::string_view path) const { return handlers_.find(path) != handlers_.end(); }
+bool WebRegistry::routes(std::string_view path) const { return routes_.find(path) != routes_.end(); }
+
+const WebRegistry::Route* WebRegistry::find(const WebRequest& request) const {
+  if (request.path.empty() || request.path.front() != '/') return nullptr;
+  const auto found = routes_.find(std::string_view(request.path).substr(1));
+  return found == routes_.end() ? nullptr : &found->second;
+}
 
 WebReply WebRegistry::answer(const WebRequest& request) const {
-  if (request.path.empty() || request.path.front() != '/') return WebReply::notFound();
-  const auto found = handlers_.find(std::string_view(request.path).substr(1));
-  if (found == handlers_.end()) return WebReply::notFound();
-  return found->second(request);
+  const Route* route = find(request);
+  return route ? route->handler(request) : WebReply::notFound();
+}
+
+WebLane WebRegistry::laneOf(const WebRequest& request) const {
+  const Route* route = find(request);
+  return route && route->laneOf ? route->laneOf(request) : WebLane::Pages;
 }
 
 }  // namespace ostrel

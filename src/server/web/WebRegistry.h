@@ -32,24 +32,38 @@ struct WebReply {
   static WebReply notFound();
 };
 
-// Called concurrently from the server's connection threads.
+// Called concurrently from the server's worker threads.
 using WebHandler = std::function<WebReply(const WebRequest&)>;
+
+// Which workers answer a request: logins hash a password (tens of MiB and a noticeable
+// time each), so they wait in a small queue of their own and never hold up pages and
+// heartbeats.
+enum class WebLane { Pages, Logins };
+using WebLaneOf = std::function<WebLane(const WebRequest&)>;
 
 class WebRegistry {
  public:
   // The path is relative to the base address, without its leading "/", the way the web
-  // path table writes it. Adding a path again replaces its handler.
-  void add(std::string_view path, WebHandler handler);
+  // path table writes it. Adding a path again replaces its handler. Without laneOf its
+  // requests go to WebLane::Pages.
+  void add(std::string_view path, WebHandler handler, WebLaneOf laneOf = {});
   // The page's path in the web path table.
-  void add(WebPage page, WebHandler handler);
+  void add(WebPage page, WebHandler handler, WebLaneOf laneOf = {});
 
   // Whether a handler answers the path (relative, as for add).
   bool routes(std::string_view path) const;
   // The handler's reply, or 404 for a path nobody registered.
   WebReply answer(const WebRequest& request) const;
+  WebLane laneOf(const WebRequest& request) const;
 
  private:
-  std::map<std::string, WebHandler, std::less<>> handlers_;
+  struct Route {
+    WebHandler handler;
+    WebLaneOf laneOf;
+  };
+  const Route* find(const WebRequest& request) const;
+
+  std::map<std::string, Route, std::less<>> routes_;
 };
 
 }  // namespace ostrel

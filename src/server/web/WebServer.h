@@ -1,6 +1,9 @@
 #pragma once
-// The reference server's web side: answers GET requests from a WebRegistry over HTTP, or
-// over HTTPS when a certificate and its key are given.
+// The reference server's web side: answers GET, HEAD and POST requests from a WebRegistry
+// over HTTP, or over HTTPS when a certificate and its key are given (the fields of a posted
+// form join those of the query). One event-loop thread reads
+// every request and writes every reply; workers (pages and logins apart, see WebLane)
+// only answer whole requests. See WebLimits for what clients are held to.
 #include <cstdint>
 #include <memory>
 #include <string>

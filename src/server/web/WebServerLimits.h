@@ -1,38 +1,31 @@
 #pragma once
-// cpp-httplib servers (HTTP and HTTPS) that hold connections to limits: a fixed number of
-// serving threads, a cap on the connections held at once (a connection over it gets "503"
-// and is closed without being read), and a deadline for each request and reply, so that a
-// client sending nothing, or a byte now and then, is dropped instead of holding a thread.
+// What the web server holds its clients to. Request heads and bodies are read on the
+// server's event loop, never by a worker, so a client that sends slowly or not at all
+// costs one open socket until its deadline and holds up nobody; only a whole request goes
+// to a worker.
 #include <chrono>
 #include <cstddef>
-#include <memory>
-#include <string>
 
-namespace httplib {
-class Server;
-}
+#include "server/web/RequestHead.h"
 
 namespace ostrel {
 
 struct WebLimits {
-  // Connections served at once. A login hashes with Argon2id (64 MiB each), so this also
-  // bounds the memory logins take.
-  std::size_t threads = 8;
-  std::size_t maxConnections = 256;  // served plus waiting for a thread
+  std::size_t threads = 8;  // workers answering pages and heartbeats
+  // Workers answering logins (0: one per core, at most 16, as many as password checks run
+  // side by side), and the logins that may wait for one (one more is answered 503).
+  std::size_t loginThreads = 0;
+  std::size_t maxWaitingLogins = 64;
+  std::size_t maxConnections = 1024;           // held at once; one more gets 503
+  std::size_t maxConnectionsPerAddress = 32;   // from one source address; one more gets 503
   std::size_t keepAliveRequests = 100;
+  // A request's line and fields must arrive within this time of the connect (for a later
+  // request on the connection, of its first byte), the whole request within requestTimeout.
+  std::chrono::milliseconds headTimeout{2000};
   std::chrono::milliseconds keepAliveTimeout{5000};  // idle time between requests
-  std::chrono::milliseconds requestTimeout{10000};   // a whole request, line to body
-  std::chrono::milliseconds replyTimeout{60000};     // a whole reply
+  std::chrono::milliseconds requestTimeout{10000};
+  std::chrono::milliseconds replyTimeout{60000};  // a whole reply
+  RequestHeadLimits head;
 };
-
-// After binding: the library's own accept queue (5) would drop the SYNs of a burst of
-// logins, so it is widened to the system's maximum. Call before listening starts.
-void widenAcceptQueue(httplib::Server& server);
-
-// A plain HTTP server under the limits.
-std::unique_ptr<httplib::Server> makeLimitedHttpServer(const WebLimits& limits);
-// An HTTPS server under the limits, or null when the certificate or key does not load.
-std::unique_ptr<httplib::Server> makeLimitedHttpsServer(const WebLimits& limits, const std::string& certFile,
-                                                        const std::string& keyFile);
 
 }  // namespace ostrel

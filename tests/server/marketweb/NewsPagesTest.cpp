@@ -158,6 +158,28 @@ TEST_F(NewsPagesTest, EveryMenuPageIsAReadablePageWithoutScript) {
     EXPECT_NE(tip.body.find(text), std::string::npos) << text << "\n" << tip.body;
 }
 
+// An operator's news file may hold any link; the pages write only web links.
+TEST_F(NewsPagesTest, NewsPagesLinkOnlyWebAddresses) {
+  ASSERT_TRUE(writeRollNews(dir_,
+                            {{"本站", "/ostrel/news/message.php?id=1"},
+                             {"他站", "https://example.org/a"},
+                             {"脚本", "javascript:alert(1)"},
+                             {"伪装", " JavaScript://%0aalert(1)"},
+                             {"文件", "file:///etc/passwd"},
+                             {"源码", "view-source:http://example.org/"},
+                             {"数据", "data:text/html,x"}},
+                            nullptr));
+  const std::string page = get("ostrel/news/list.php?c=1").body;
+  EXPECT_NE(page.find("<a href=\"/ostrel/news/message.php?id=1\">本站</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a href=\"https://example.org/a\">他站</a>"), std::string::npos) << page;
+  for (const char* text : {"脚本", "伪装", "文件", "源码", "数据"}) {
+    EXPECT_NE(page.find(std::string("<p>") + text + "</p>"), std::string::npos) << text;
+  }
+  for (const char* scheme : {"javascript", "JavaScript", "file:", "view-source", "data:"}) {
+    EXPECT_EQ(page.find(scheme), std::string::npos) << scheme;
+  }
+}
+
 TEST_F(NewsPagesTest, UnknownStocksAndCategoriesGiveANotFoundPageThatNeverEchoesTheQuery) {
   for (const char* path : {"ostrel/cashflow/cashflow_in_out_5days.5.php?m=0&c=<script>x",
                            "ostrel/cashflow/cashflow_in_out_5days.5.php?m=7&c=600000",

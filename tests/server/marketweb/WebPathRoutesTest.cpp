@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "net/WebPaths.h"
+#include "platform/ReleaseManifest.h"
 #include "server/marketweb/MarketEndpoints.h"
 #include "server/web/UpdateEndpoint.h"
 #include "server/web/WebEndpoints.h"
@@ -21,9 +22,9 @@ TEST(WebPathRoutesTest, EveryPageTheClientAsksForHasAServerRoute) {
   fs::create_directories(dir);
   const std::string program = (dir / "ostrel").string();
   std::ofstream(program, std::ios::binary) << "program";
-  std::ofstream(program + ".sig", std::ios::binary) << std::string(64, 'S');
   std::string error;
-  const auto release = loadUpdateRelease(program, &error);
+  ASSERT_TRUE(signReleaseFile(program, 20130101, generateReleaseKeyPair()->secretKey, &error)) << error;
+  const auto release = loadUpdateRelease(program, 20130101, &error);
   ASSERT_TRUE(release) << error;
 
   WebRegistry registry;

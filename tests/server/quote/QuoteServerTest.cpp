@@ -14,6 +14,7 @@
 #include "net/RequestCodes.h"
 #include "net/Socket.h"
 #include "support/LoopbackServer.h"
+#include "support/RawClient.h"
 
 namespace ostrel {
 namespace {
@@ -216,6 +217,29 @@ TEST(QuoteServer, ClosesConnectionsOverTheCapAndServesAgainBelowIt) {
 
   held.pop_back();  // its thread ends, freeing a place
   EXPECT_TRUE(eventually([&] { return exchange(server.port(), requestBytes(REQ_FINANCE)).size() == kReplyHeaderSize + 1; }));
+}
+
+// One host that opens more connections than the whole server holds and sends nothing gets
+// its share only; a client from another address is served all the while.
+TEST(QuoteServer, AFloodFromOneAddressLeavesRoomForOthers) {
+  LoopbackServer server;
+  QuoteServerLimits limits;
+  limits.maxConnections = 8;
+  limits.maxConnectionsPerAddress = 4;
+  limits.requestTimeout = 60s;  // the flood stays for the whole test
+  server.server().setLimits(limits);
+  server.server().setHandler(REQ_FINANCE, [](const RequestHeader&) { return std::optional(QuoteReply::plain(0, 0, {1})); });
+  std::vector<int> flood;
+  for (int i = 0; i < 12; ++i) flood.push_back(testing::connectFrom(server.port(), "127.0.0.2"));
+  ASSERT_TRUE(eventually([&] { return server.server().acceptedConnections() + server.server().refusedConnections() == 12; }));
+  EXPECT_EQ(server.server().acceptedConnections(), 4u);
+  const auto request = requestBytes(REQ_FINANCE);
+  for (int i = 0; i < 3; ++i) {
+    const std::string reply =
+        testing::exchangeFrom(server.port(), "127.0.0.1", std::string(request.begin(), request.end()));
+    EXPECT_EQ(reply.size(), kReplyHeaderSize + 1) << i;
+  }
+  for (int fd : flood) ::close(fd);
 }
 
 TEST(QuoteServer, AClientThatDoesNotTakeItsReplyLosesItsPlaceAtTheReplyDeadline) {

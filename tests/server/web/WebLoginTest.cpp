@@ -79,6 +79,7 @@ class WebLoginTest : public ::testing::Test {
     request.path = path;
     request.params = std::move(params);
     request.localAddress = "192.168.1.7";
+    request.remoteAddress = "10.0.0.9";
     return registry_.answer(request);
   }
   std::string login(const std::string& user, const std::string& password) {
