@@ -20,6 +20,7 @@
 #include "app/ProxyDialog.h"
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
+#include "platform/ReleaseManifest.h"
 #include "platform/ReleaseSignature.h"
 #include "server/web/UpdateEndpoint.h"
 #include "support/LoopbackWeb.h"
@@ -270,8 +271,8 @@ TEST_F(LoginDialogTest, TheUpdateDownloadShowsItsProgressInTheStepLabel) {
   std::filesystem::create_directories(release.parent_path());
   { std::ofstream(release) << std::string(20000, 'x'); }
   std::string error;
-  ASSERT_TRUE(signReleaseFile(release.string(), keys.secretKey, &error)) << error;
-  auto offered = loadUpdateRelease(release.string(), &error);
+  ASSERT_TRUE(signReleaseFile(release.string(), 20990101, keys.secretKey, &error)) << error;
+  auto offered = loadUpdateRelease(release.string(), 20990101, &error);
   ASSERT_TRUE(offered) << error;
   startWeb(20990101, offered);
 
