@@ -129,8 +129,8 @@ RequestHead scanRequestHead(std::string_view bytes, const RequestHeadLimits& lim
     hasLength = true;
     head.bodyBytes = static_cast<std::size_t>(std::stoull(std::string(value)));
   }
-  // A GET's body would never be read, and whatever it holds would be taken for the next
-  // request.
+  // A body on a GET means nothing to the service, and a proxy in front of it may not read
+  // one: whatever it holds would be taken there for the next request.
   if (head.bodyBytes > 0 && (head.method == "GET" || head.method == "HEAD")) return refused(HeadVerdict::Malformed);
   if (head.bodyBytes > limits.maxBodyBytes) return refused(HeadVerdict::BodyTooLarge);
   head.verdict = HeadVerdict::Complete;
