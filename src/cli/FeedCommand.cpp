@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "net/Socket.h"
 
 namespace ostrel::cli {
 namespace {
@@ -47,16 +48,8 @@ int connectTo(const std::string& hostAndPort, std::string& error) {
   return fd;
 }
 
-bool sendAll(int fd, const std::string& text) {
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// Every byte of the text in one piece, through the project's socket sender.
+bool sendAll(int fd, const std::string& text) { return ostrel::sendAll(fd, text.data(), text.size(), text.size()); }
 
 std::string firstLineOf(const std::string& path) {
   std::ifstream in(path);

@@ -14,6 +14,7 @@
 
 #include "market/DataFile.h"
 #include "market/import/FeedRow.h"
+#include "net/Socket.h"
 
 namespace ostrel {
 namespace {
@@ -29,16 +30,8 @@ std::string_view withoutBlanks(std::string_view text) {
   return text;
 }
 
-bool sendAll(int fd, const std::string& text) {
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// Every byte of the text in one piece, through the project's socket sender.
+bool sendAll(int fd, const std::string& text) { return ostrel::sendAll(fd, text.data(), text.size(), text.size()); }
 
 void setReceiveTimeout(int fd, int seconds) {
   timeval timeout{seconds, 0};
