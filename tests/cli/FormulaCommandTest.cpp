@@ -22,22 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
+using CliRun = testing::SplitRun;
 
 CliRun runFormulaCli(const std::string& arguments) {
-  const std::string errPath = (fs::temp_directory_path() / ("ostrel-cli-formula-err-" + std::to_string(getpid()))).string();
-  const std::string command = std::string(OSTREL_CLI_PATH) + " formula " + arguments + " 2>" + errPath;
-  CliRun run;
-  const testing::CommandRun child = testing::runCommand(command);
-  run.exitCode = child.exitCode;
-  run.out = child.output;
-  if (auto bytes = readWholeFile(errPath)) run.err.assign(bytes->begin(), bytes->end());
-  fs::remove(errPath);
-  return run;
+  return testing::runCommandSplit(std::string(OSTREL_CLI_PATH) + " formula " + arguments);
 }
 
 using Table = std::vector<std::vector<std::string>>;

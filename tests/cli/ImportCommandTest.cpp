@@ -33,21 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = testing::SplitRun;
 
 CliRun runCli(const std::string& arguments) {
-  const std::string errPath =
-      (fs::temp_directory_path() / ("ostrel-cli-import-err-" + std::to_string(getpid()))).string();
-  const testing::CommandRun child =
-      testing::runCommand(std::string(OSTREL_CLI_PATH) + " " + arguments + " 2>" + errPath);
-  CliRun run{child.exitCode, child.output, {}};
-  if (auto bytes = readWholeFile(errPath)) run.err.assign(bytes->begin(), bytes->end());
-  fs::remove(errPath);
-  return run;
+  return testing::runCommandSplit(std::string(OSTREL_CLI_PATH) + " " + arguments);
 }
 
 void writeText(const fs::path& path, const std::string& text) {
