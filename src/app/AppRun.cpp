@@ -88,8 +88,6 @@ bool openLocalSession(OfflineSource& offline) {
 
 bool prepareSession(const AppOptions& options) {
   if (!options.dataDir.empty()) setClientDataRoot(options.dataDir);
-  if (!options.host.empty()) setQuoteServerHost(options.host);
-  if (!options.web.empty()) setWebBaseUrl(options.web.back() == '/' ? options.web : options.web + "/");
   // A folder that exists but is not ours to write fails here, not at the first save.
   const DataTree tree = clientDataTree();
   return tree.ensureDirectories() && access(tree.root().c_str(), W_OK | X_OK) == 0;
@@ -101,11 +99,6 @@ void showDataRootError() {
   QMessageBox::critical(nullptr, QString::fromUtf8("提示"),
                         QString::fromUtf8("无法创建或写入数据目录：\n%1\n\n请检查该目录的权限，或用 --data-dir 指定其他目录。")
                             .arg(QString::fromStdString(root)));
-}
-
-std::vector<std::uint16_t> quotePortsOf(const AppOptions& options) {
-  if (options.port > 0) return {static_cast<std::uint16_t>(options.port)};
-  return kQuotePorts;
 }
 
 int runClient(const RunSteps& steps) {
@@ -145,8 +138,7 @@ int runApp(const AppOptions& options, QApplication& app) {
   FormulaEngine engine;
   LoginServices login;
   login.runIniPath = options.config.empty() ? runIniPath() : options.config;
-  login.ports = quotePortsOf(options);
-  login.quoteHost = options.host;
+  login.commandLine = options.service;
   if (executableIsWritable()) {
     login.executablePath = runningExecutablePath();
     login.programDirectory = programDirectory();
@@ -157,12 +149,12 @@ int runApp(const AppOptions& options, QApplication& app) {
   RunSteps steps;
   bool startOffline = options.offline;
   steps.login = [&login, &startOffline](std::unique_ptr<StartupThread>& thread) {
+    // The addresses and the client are read afresh: the previous login may have changed them.
+    applyServiceSettings(login, IniFile::load(login.runIniPath).value_or(IniFile()));
     if (startOffline) {
       startOffline = false;
       return StartupOutcome::Offline;
     }
-    // The web address and the client are read afresh: the previous login may have changed them.
-    login.webBase = webBaseUrl();
     login.http = HttpClient::instance();
     return runLogin(login, thread);
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/StartupDialog.h"
+#include "net/ServiceSettings.h"
 
 class QApplication;
 
@@ -22,19 +23,16 @@ struct FrameServices;
 
 struct AppOptions {
   std::string dataDir;  // empty: the default data root (next to the program, or the XDG data folder)
-  std::string host;     // empty: the built-in quote-server address
-  int port = 0;         // 0: probe the usual ports
   std::string config;   // empty: run.ini next to the program, or in the XDG config folder
-  std::string web;      // empty: the built-in web service address
+  // --web, --host, --port; each one set wins over the Service section of run.ini.
+  ServiceSettings service;
   bool offline = false;  // the first session runs on the local files, without the login window
 };
 
-// Prepares the data directory and the session values; false when the data directory
-// cannot be made or written.
+// Prepares the data directory; false when it cannot be made or written.
 bool prepareSession(const AppOptions& options);
 // Tells the user, in a message box and on stderr, that the data root cannot be used.
 void showDataRootError();
-std::vector<std::uint16_t> quotePortsOf(const AppOptions& options);
 
 // The steps of a run that differ between the program and its tests.
 struct RunSteps {

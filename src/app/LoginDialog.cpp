@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/ProxyDialog.h"
+#include "app/ServiceDialog.h"
 #include "market/MarketDataStore.h"
 #include "net/AutoUpdate.h"
 #include "net/FirstRunNotice.h"
@@ -41,13 +42,15 @@ constexpr const char* kDefaultServerKey = "default";
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QLabel* hyperlink(const char* caption, const std::string& url, QWidget* parent) {
-  auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromStdString(url).toHtmlEscaped(),
-                                                                         text(caption)),
-                           parent);
+QLabel* hyperlink(QWidget* parent) {
+  auto* label = new QLabel(parent);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   label->setOpenExternalLinks(false);
   return label;
+}
+
+QString linkText(const char* caption, const std::string& url) {
+  return QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromStdString(url).toHtmlEscaped(), text(caption));
 }
 
 }  // namespace
@@ -58,7 +61,6 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
     services_.notify = [this](const QString& message) { QMessageBox::information(this, text(kTitle), message); };
   }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  if (services_.chatUrl.empty()) services_.chatUrl = webAddress(services_.webBase, WebPage::LoginChat);
 
   // The controls of the login above the progress of the synchronisation.
   auto* panel = new QWidget(this);
@@ -77,9 +79,10 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   grid->addWidget(serverCombo_, 2, 1);
   grid->addWidget(savePassword_, 3, 1);
 
-  signUp_ = hyperlink("免费注册", webAddress(services_.webBase, WebPage::SignUp), panel);
-  recover_ = hyperlink("取回密码", webAddress(services_.webBase, WebPage::RecoverPassword), panel);
-  chat_ = hyperlink("在线咨询", services_.chatUrl, panel);
+  signUp_ = hyperlink(panel);
+  recover_ = hyperlink(panel);
+  chat_ = hyperlink(panel);
+  showLinks();
   auto* links = new QHBoxLayout;
   for (QLabel* link : {signUp_, recover_, chat_}) {
     links->addWidget(link);
@@ -91,10 +94,12 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   login_ = new QPushButton(text("登录"), panel);
   quit_ = new QPushButton(text("取消"), panel);
   network_ = new QPushButton(text("网络设置"), panel);
+  service_ = new QPushButton(text("服务设置"), panel);
   offline_ = new QPushButton(text("脱机浏览"), panel);
   login_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(network_);
+  buttons->addWidget(service_);
   buttons->addWidget(offline_);
   buttons->addStretch();
   buttons->addWidget(login_);
@@ -106,6 +111,7 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   connect(login_, &QPushButton::clicked, this, &LoginDialog::login);
   connect(quit_, &QPushButton::clicked, this, &LoginDialog::reject);
   connect(network_, &QPushButton::clicked, this, &LoginDialog::editProxy);
+  connect(service_, &QPushButton::clicked, this, &LoginDialog::editService);
   connect(offline_, &QPushButton::clicked, this, &LoginDialog::browseOffline);
 
   // The dialog start. The web requests and the server probes run beside the UI thread,
@@ -115,18 +121,31 @@ LoginDialog::LoginDialog(LoginServices services, QWidget* parent)
   if (!saved.userName.empty()) user_->setText(QString::fromStdString(saved.userName));
   if (!saved.password.empty()) password_->setText(QString::fromStdString(saved.password));
   savePassword_->setChecked(saved.savePassword);
+  if (services_.http) {
+    runOffUiThread([this, &runIni] { sendFirstRunNotice(*services_.http, services_.webBase, runIni); });
+  }
+  loadServerList(runIni);
+  saveRunIni(runIni);
+  (user_->text().isEmpty() ? user_ : password_)->setFocus();
+}
+
+void LoginDialog::showLinks() {
+  const std::string& base = services_.webBase;
+  signUp_->setText(linkText("免费注册", webAddress(base, WebPage::SignUp)));
+  recover_->setText(linkText("取回密码", webAddress(base, WebPage::RecoverPassword)));
+  const std::string chat = services_.chatUrl.empty() ? webAddress(base, WebPage::LoginChat) : services_.chatUrl;
+  chat_->setText(linkText("在线咨询", chat));
+}
+
+void LoginDialog::loadServerList(IniFile& runIni) {
   runOffUiThread([this, &runIni] {
-    if (services_.http) {
-      sendFirstRunNotice(*services_.http, services_.webBase, runIni);
-      refreshServerList(*services_.http, services_.webBase, runIni);
-    }
+    if (services_.http) refreshServerList(*services_.http, services_.webBase, runIni);
     servers_ = readServerList(runIni);
     choosePreselectedServer(servers_, runIni, services_.probe);
   });
-  saveRunIni(runIni);
+  serverCombo_->clear();
   for (const LiveServer& server : servers_) serverCombo_->addItem(QString::fromStdString(server.name));
   serverCombo_->setCurrentIndex(0);
-  (user_->text().isEmpty() ? user_ : password_)->setFocus();
 }
 
 IniFile LoginDialog::loadRunIni() const {
@@ -140,7 +159,7 @@ void LoginDialog::saveRunIni(const IniFile& runIni) const {
 }
 
 void LoginDialog::setButtonsEnabled(bool enabled) {
-  for (QPushButton* b : {login_, quit_, network_, offline_}) b->setEnabled(enabled);
+  for (QPushButton* b : {login_, quit_, network_, service_, offline_}) b->setEnabled(enabled);
 }
 
 void LoginDialog::tell(const QString& message) const { services_.notify(message); }
@@ -265,6 +284,22 @@ void LoginDialog::editProxy() {
   saveRunIni(runIni);
 }
 
+void LoginDialog::editService() {
+  IniFile runIni = loadRunIni();
+  const ServiceSettings before = loadServiceSettings(runIni);
+  ServiceDialog dialog(before, services_.commandLine, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::string oldWebBase = services_.webBase;
+  saveServiceSettings(runIni, dialog.settings());
+  applyServiceSettings(services_, runIni);
+  setQuotePorts(services_.ports);
+  showLinks();
+  // The servers of another service are no choice for this one.
+  if (services_.webBase != oldWebBase) forgetServerList(runIni);
+  loadServerList(runIni);
+  saveRunIni(runIni);
+}
+
 void LoginDialog::browseOffline() {
   if (loggingIn_ || synchronising_) return;
   offlineRequested_ = true;
@@ -282,6 +317,18 @@ void LoginDialog::reject() {
   saveSavePasswordFlag(runIni, savePassword_->isChecked());
   saveRunIni(runIni);
   StartupDialog::reject();
+}
+
+void applyServiceSettings(LoginServices& services, const IniFile& runIni) {
+  std::vector<std::string> problems;
+  const ServiceSettings settings = withOverrides(loadServiceSettings(runIni, &problems), services.commandLine);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "ostrel: %s: %s; left out\n", services.runIniPath.c_str(), problem.c_str());
+  }
+  services.webBase = webBaseOf(settings);
+  services.quoteHost = settings.quoteServer;
+  services.ports = quotePortsOf(settings);
+  setWebBaseUrl(services.webBase);
 }
 
 StartupOutcome runLogin(const LoginServices& services, std::unique_ptr<StartupThread>& thread) {

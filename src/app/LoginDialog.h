@@ -1,6 +1,7 @@
 #pragma once
 // The login window, the first window of every session: the user picks a quote server,
-// enters name and password, may save them and may edit the proxy. A good login sets the
+// enters name and password, may save them and may edit the proxy and the service's
+// addresses. A good login sets the
 // session values (serviceNow, the user name, the quote-server host) and then runs the
 // start-up synchronisation below the login controls; the window ends accepted once the
 // local database is usable.
@@ -15,6 +16,7 @@
 #include "app/StartupDialog.h"
 #include "net/HttpClient.h"
 #include "net/ServerList.h"
+#include "net/ServiceSettings.h"
 #include "platform/IniFile.h"
 #include "platform/SecretBox.h"
 
@@ -27,13 +29,16 @@ namespace ostrel {
 
 struct LoginServices {
   std::string runIniPath;  // the run.ini the dialog reads and writes
+  // The addresses the command line sets (--web, --host, --port): they win over run.ini's.
+  ServiceSettings commandLine;
   std::string webBase;     // base address of the web service, ending with "/"
   std::string chatUrl;     // "在线咨询"; empty: the service's chat page below webBase
   std::string keyFilePath = SecretBox::defaultKeyPath();  // protects the saved secrets
   HttpClient* http = nullptr;  // the process-wide client the login and its proxy use
   ServerProbe probe = quoteServerProbe();  // latency of a quote server, -1 unreachable
   std::vector<std::uint16_t> ports;  // quote-server ports the synchronisation tries
-  // Set (ostrel --host): the session uses this quote server whichever entry is chosen.
+  // Set (QuoteServer of run.ini, or --host): the session uses this quote server whichever
+  // entry is chosen.
   std::string quoteHost;
   // A message box titled "提示" (tests record the text instead).
   std::function<void(const QString& text)> notify;
@@ -71,6 +76,7 @@ class LoginDialog : public StartupDialog {
   QPushButton* quitButton() const { return quit_; }
   QPushButton* networkButton() const { return network_; }
   QPushButton* offlineButton() const { return offline_; }
+  QPushButton* serviceButton() const { return service_; }
   QLabel* signUpLink() const { return signUp_; }
   QLabel* recoverLink() const { return recover_; }
   QLabel* chatLink() const { return chat_; }
@@ -81,6 +87,10 @@ class LoginDialog : public StartupDialog {
   void editProxy();
   // "脱机浏览": ends the window without a login, for a session on the local files.
   void browseOffline();
+  // "服务设置": the service dialog, saved to run.ini when confirmed and used at once: the
+  // links, the server list (a new web address forgets the old service's list), the quote
+  // server and ports of the synchronisation.
+  void editService();
 
  protected:
   // Cancel, Esc and the close box save the state of "保存用户名和密码" first.
@@ -90,6 +100,9 @@ class LoginDialog : public StartupDialog {
   IniFile loadRunIni() const;
   void saveRunIni(const IniFile& runIni) const;
   void setButtonsEnabled(bool enabled);
+  void showLinks();
+  // The service's server list into run.ini and the combo box, the preselected one first.
+  void loadServerList(IniFile& runIni);
   void tell(const QString& text) const;
   // The update step after a login that offers latestVersion. True when ostrel-update took
   // over and this client ends; false when the login goes on with the running version (a
@@ -107,9 +120,14 @@ class LoginDialog : public StartupDialog {
   QLineEdit *user_, *password_;
   QComboBox* serverCombo_;
   QCheckBox* savePassword_;
-  QPushButton *login_, *quit_, *network_, *offline_;
+  QPushButton *login_, *quit_, *network_, *service_, *offline_;
   QLabel *signUp_, *recover_, *chat_;
 };
+
+// Sets the service addresses of services (web base, quote server, ports) from the Service
+// section of runIni under the command line's, and makes the web base the session's.
+// Unusable values of run.ini are named on stderr and left out.
+void applyServiceSettings(LoginServices& services, const IniFile& runIni);
 
 // The login window until the database is usable or the user gives up. A start-up that
 // fails asks "下载或加载数据失败，是否退出程序": Yes quits, No shows the login window again

@@ -46,6 +46,11 @@ StartupDialog::~StartupDialog() {
   }
 }
 
+void StartupDialog::setQuotePorts(std::vector<std::uint16_t> ports) {
+  if (running_) return;
+  thread_ = std::make_unique<StartupThread>(this, std::move(ports));
+}
+
 void StartupDialog::begin() {
   running_ = true;
   thread_->start(false);

@@ -21,6 +21,8 @@ class StartupDialog : public QDialog {
   explicit StartupDialog(std::vector<std::uint16_t> ports, QWidget* parent = nullptr);
   ~StartupDialog() override;
 
+  // The quote ports the sequence probes; before begin() only.
+  void setQuotePorts(std::vector<std::uint16_t> ports);
   // Starts the sequence; the dialog ends by itself when it is over.
   void begin();
   // True when the sequence ran to its end (false after a failure or a cancel).

@@ -1,5 +1,5 @@
-// ostrel-cli login: the login request of the client, with the proxy settings of run.ini,
-// optionally saving the credentials there as the login dialog does.
+// ostrel-cli login: the login request of the client, with the proxy settings and the web
+// address of run.ini, optionally saving the credentials there as the login dialog does.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "net/LoginSettings.h"
 #include "net/WebPaths.h"
 #include "net/ProxySettings.h"
+#include "net/ServiceSettings.h"
 #include "platform/AppFolders.h"
 #include "platform/FileProblem.h"
 #include "platform/SecretFile.h"
@@ -18,7 +19,7 @@ namespace ostrel::cli {
 namespace {
 
 struct LoginOptions {
-  std::string web = defaults::kWebBaseUrl;
+  std::string web;  // empty: run.ini's, else the built-in address
   std::string user;
   std::string passwordFile;
   std::string config;
@@ -51,8 +52,15 @@ int runLogin(const LoginOptions& options) {
   HttpClient client(true);
   applyProxySettings(loadProxySettings(*runIni, box), client);
 
-  std::string base = options.web;
-  if (base.empty() || base.back() != '/') base += '/';
+  std::string base = webBaseOf(loadServiceSettings(*runIni));
+  if (!options.web.empty()) {
+    const auto address = normalWebAddress(options.web);
+    if (!address) {
+      std::fprintf(stderr, "login: --web %s: not an http:// or https:// address\n", options.web.c_str());
+      return kUsageError;
+    }
+    base = *address;
+  }
   const LoginResult result = requestLogin(client, base, options.user, *password);
   if (!result.reply.succeeded) {
     // The reply's own text (shown by the login window) first, then why no reply came.
@@ -83,7 +91,9 @@ int runLogin(const LoginOptions& options) {
 void addLoginCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<LoginOptions>();
   CLI::App* login = app.add_subcommand("login", "log in to the web service as the client does");
-  login->add_option("--web", options->web, "base address of the web service")->capture_default_str();
+  login->add_option("--web", options->web,
+                    "base address of the web service (default: WebAddress of run.ini's [Service], else " +
+                        std::string(defaults::kWebBaseUrl) + ")");
   login->add_option("--user", options->user, "user name")->required();
   login->add_option("--password-file", options->passwordFile, "file holding the password")->required();
   auto* config = login->add_option("--config", options->config, "run.ini to use (default: the client's own)");

@@ -50,6 +50,11 @@ bool refreshServerList(HttpClient& client, std::string_view baseUrl, IniFile& ru
   return true;
 }
 
+void forgetServerList(IniFile& runIni) {
+  for (int i = 0; i < kMaxLiveServers; ++i) runIni.removeKey(kLiveServer, std::to_string(i));
+  runIni.removeKey(kLiveServer, kDefaultKey);
+}
+
 ServerProbe quoteServerProbe(std::uint16_t port) {
   return [port](const std::string& address) { return QuoteService::probeServer(address, port); };
 }

@@ -37,6 +37,9 @@ std::vector<LiveServer> readServerList(const IniFile& runIni);
 // when the fetch fails or the reply is empty.
 bool refreshServerList(HttpClient& client, std::string_view baseUrl, IniFile& runIni);
 
+// Removes the list and its default, those of a service the client no longer uses.
+void forgetServerList(IniFile& runIni);
+
 // Round-trip milliseconds to a quote server, or -1.
 using ServerProbe = std::function<int(const std::string& address)>;
 // QuoteService::probeServer on the given port.

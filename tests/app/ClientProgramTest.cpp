@@ -1,6 +1,7 @@
 // The whole program driven as a user drives it, on the X display the test runs on
 // (xvfb-run): ostrel-server with its demo market on both sides, the demo user's
-// credentials saved with ostrel-cli login --save, then ostrel itself: Enter in the login
+// credentials saved with ostrel-cli login --save and the service's addresses written to the
+// Service section of run.ini, then ostrel itself, given no address: Enter in the login
 // window, the main frame, 600000 + Enter for its K-line page, F5 for the intraday page,
 // F10 for the company page, then 系统 → 退出系统. The pages leave their data of 600000 in
 // the client's data directory, the program ends normally, and pictures of each step go to
@@ -108,11 +109,12 @@ TEST_F(ClientProgramTest, LogInOpenAStockSwitchItsPagesAndQuit) {
   const auto saved = runCommand(std::string(OSTREL_CLI_PATH) + " login --web " + web + " --user demo --password-file " +
                                 (dir_ / "demo.password").string() + " --config " + ini + " --save 2>&1");
   ASSERT_EQ(saved.exitCode, 0) << saved.output;
+  // What the service dialog writes; the server's own list names 127.0.0.1.
+  std::ofstream(ini, std::ios::app) << "\n[Service]\nWebAddress=" << web << "\nQuotePort=" << quotePort << "\n";
 
   const fs::path data = dir_ / "client";
   client_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{OSTREL_CLIENT_PATH, "--data-dir", data.string(), "--config", ini, "--web", web, "--host",
-                               "127.0.0.1", "--port", std::to_string(quotePort)},
+      std::vector<std::string>{OSTREL_CLIENT_PATH, "--data-dir", data.string(), "--config", ini},
       std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "OSTREL_TRACE=1", "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()},
       (dir_ / "client.log").string());
 

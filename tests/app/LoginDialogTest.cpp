@@ -1,6 +1,7 @@
 // The login window against the reference server's web side and a demo quote server on
 // loopback: the dialog start with its server list, good and failed logins, the new-version
-// reply, the hyperlinks, and the proxy dialog's enabling rules and saving.
+// reply, the hyperlinks, the proxy dialog's enabling rules and saving, and the service
+// dialog that points the window at another service.
 #include "app/LoginDialog.h"
 
 #include <QCheckBox>
@@ -14,12 +15,16 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "ClientTest.h"
 #include "app/ProxyDialog.h"
+#include "app/ServiceDialog.h"
 #include "net/LoginSettings.h"
 #include "net/ProxySettings.h"
+#include "net/ServiceSettings.h"
+#include "net/StartupSync.h"
 #include "platform/ReleaseManifest.h"
 #include "platform/ReleaseSignature.h"
 #include "server/web/UpdateEndpoint.h"
@@ -87,6 +92,16 @@ class LoginDialogTest : public ClientTest {
     dialog.passwordEdit()->setText(password);
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.loginButton()->click(); });
     return dialog.exec();
+  }
+  // Runs fill on the service dialog once "服务设置" has opened it.
+  static void editService(LoginDialog& dialog, std::function<void(ServiceDialog&)> fill) {
+    QTimer::singleShot(0, &dialog, [fill] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* service = dynamic_cast<ServiceDialog*>(widget);
+        if (service && service->isVisible()) fill(*service);
+      }
+    });
+    dialog.serviceButton()->click();
   }
 
   HttpClient http_{true};
@@ -389,6 +404,115 @@ TEST_F(LoginDialogTest, NetworkSettingsSaveTheProxyToRunIni) {
   EXPECT_EQ(saved.value("ProxyInfo", "ProxyType", ""), "1");
   EXPECT_EQ(saved.value("ProxyInfo", "ProxyAddress", ""), "10.0.0.8");
   EXPECT_EQ(saved.value("ProxyInfo", "ProxyPort", ""), "1080");
+}
+
+TEST_F(LoginDialogTest, ServiceSettingsPointTheWindowAtAnotherServiceAndItLogsIn) {
+  // A window started for a service that is not there, with the server list of an earlier one.
+  IniFile ini;
+  ini.setValue("LiveServer", "0", "旧服务器,10.0.0.1");
+  ini.setValue("LiveServer", "default", "旧服务器,10.0.0.1");
+  writeRunIni(ini);
+  LoginServices s = services();
+  s.webBase = "http://127.0.0.1:1/";
+  s.ports = {};
+  LoginDialog dialog(s);
+  ASSERT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("旧服务器"), QString::fromUtf8("旧服务器")}));
+
+  const std::string web = "127.0.0.1:" + std::to_string(web_->port());
+  editService(dialog, [&](ServiceDialog& service) {
+    service.webEdit()->setText(QString::fromStdString(web));
+    service.quoteServerEdit()->setText("127.0.0.1");
+    service.quotePortEdit()->setText(QString::number(server_->port()));
+    service.okButton()->click();
+  });
+  const std::string base = "http://" + web + "/";
+  const IniFile saved = runIni();
+  EXPECT_EQ(saved.value("Service", "WebAddress", ""), base);
+  EXPECT_EQ(saved.value("Service", "QuoteServer", ""), "127.0.0.1");
+  EXPECT_EQ(saved.value("Service", "QuotePort", ""), std::to_string(server_->port()));
+  EXPECT_EQ(loadServiceSettings(saved), (ServiceSettings{base, "127.0.0.1", server_->port()}));
+  EXPECT_EQ(webBaseUrl(), base);
+  // The new service's list replaces the old one's, default included.
+  EXPECT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("Ostrel行情服务器")}));
+  EXPECT_FALSE(saved.value("LiveServer", "default"));
+  EXPECT_NE(dialog.signUpLink()->text().indexOf(QString::fromStdString(base + "user/index.php")), -1)
+      << dialog.signUpLink()->text().toStdString();
+
+  EXPECT_EQ(loginAndRun(dialog, "demo", "demo"), QDialog::Accepted) << told_.join("|").toStdString();
+  EXPECT_TRUE(dialog.succeeded());
+  EXPECT_EQ(quoteServerHost(), "127.0.0.1");
+  EXPECT_EQ(quoteServerPort(), server_->port());
+  startup_ = dialog.takeThread();
+}
+
+TEST_F(LoginDialogTest, TheSessionsAddressesComeFromRunIniUnderTheCommandLine) {
+  IniFile ini;
+  saveServiceSettings(ini, {"http://10.0.0.8:8080/", "10.0.0.9", 50002});
+  const struct {
+    ServiceSettings commandLine;
+    const char *web, *host;
+    std::vector<std::uint16_t> ports;
+  } cases[] = {
+      {{}, "http://10.0.0.8:8080/", "10.0.0.9", {50002}},
+      {{"http://127.0.0.1:9/", "", 0}, "http://127.0.0.1:9/", "10.0.0.9", {50002}},
+      {{"", "127.0.0.1", 7}, "http://10.0.0.8:8080/", "127.0.0.1", {7}},
+  };
+  for (const auto& c : cases) {
+    LoginServices s;
+    s.commandLine = c.commandLine;
+    applyServiceSettings(s, ini);
+    EXPECT_EQ(s.webBase, c.web);
+    EXPECT_EQ(webBaseUrl(), c.web);
+    EXPECT_EQ(s.quoteHost, c.host);
+    EXPECT_EQ(s.ports, c.ports);
+  }
+  LoginServices none;
+  applyServiceSettings(none, IniFile());
+  EXPECT_EQ(none.webBase, "http://127.0.0.1:8080/");
+  EXPECT_EQ(none.quoteHost, "");
+  EXPECT_EQ(none.ports, kQuotePorts);
+}
+
+TEST(ServiceDialogTest, CommandLineFieldsAreFixedAndKeepTheirSavedValues) {
+  ensureTestApp();
+  const ServiceSettings saved{"http://10.0.0.8:8080/", "", 0};
+  ServiceDialog dialog(saved, {"http://127.0.0.1:9/", "", 7});
+  EXPECT_FALSE(dialog.webEdit()->isEnabled());
+  EXPECT_EQ(dialog.webEdit()->text(), "http://127.0.0.1:9/");
+  EXPECT_TRUE(dialog.quoteServerEdit()->isEnabled());
+  EXPECT_FALSE(dialog.quotePortEdit()->isEnabled());
+  EXPECT_EQ(dialog.quotePortEdit()->text(), "7");
+  dialog.quoteServerEdit()->setText(" 10.0.0.9 ");
+  EXPECT_EQ(dialog.settings(), (ServiceSettings{"http://10.0.0.8:8080/", "10.0.0.9", 0}));
+}
+
+TEST(ServiceDialogTest, AnAddressThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
+  ensureTestApp();
+  const struct {
+    const char *web, *host, *port;
+  } cases[] = {
+      {"ftp://quotes.example/", "", ""},
+      {"http://quotes.example/", "quotes.example", ""},
+      {"http://quotes.example/", "10.0.0.9", "70000"},
+  };
+  for (const auto& c : cases) {
+    ServiceDialog dialog({}, {});
+    dialog.show();
+    dialog.webEdit()->setText(c.web);
+    dialog.quoteServerEdit()->setText(c.host);
+    dialog.quotePortEdit()->setText(c.port);
+    dialog.okButton()->click();
+    EXPECT_TRUE(dialog.isVisible()) << c.web << " " << c.host << " " << c.port;
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.problemLabel()->isHidden());
+  }
+  // Empty fields are the defaults: the built-in web address, the list, the usual ports.
+  ServiceDialog empty({"http://10.0.0.8:8080/", "10.0.0.9", 50002}, {});
+  empty.show();
+  for (QLineEdit* field : {empty.webEdit(), empty.quoteServerEdit(), empty.quotePortEdit()}) field->clear();
+  empty.okButton()->click();
+  EXPECT_EQ(empty.result(), QDialog::Accepted);
+  EXPECT_EQ(empty.settings(), ServiceSettings{});
 }
 
 }  // namespace

@@ -111,6 +111,12 @@ TEST_F(WebCommandsTest, LoginPrintsTheReplyAndSavesNoPasswordInTheClear) {
                              " --data-dir " + (dir_ / "client").string() + " --save");
   EXPECT_EQ(byDataDir.exitCode, 0) << byDataDir.output;
   EXPECT_NE(readFile(runIni).find("SavePassWd=true"), std::string::npos);
+
+  // Without --web, the web address the client's service settings keep in run.ini.
+  writeFile("run.ini", readFile(runIni) + "[Service]\nWebAddress=" + server.base() + "\n");
+  const auto byRunIni = cli("login --user demo --password-file " + good + " --config " + runIni);
+  EXPECT_EQ(byRunIni.exitCode, 0) << byRunIni.output;
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 }  // namespace
