@@ -1,6 +1,6 @@
 # cmake --install: the programs in bin/, the built-in data in share/ostrel/ (where the
 # programs look for it, ../share/ostrel from their own folder), the desktop entry, the
-# icon and the manual pages.
+# icon and the manual pages (cmake/ManPages.cmake).
 include(GNUInstallDirs)
 set(OSTREL_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/ostrel)
 # The programs find share/ostrel relative to themselves, so bin/ and share/ stay siblings.
@@ -21,6 +21,4 @@ set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ostrel)
 install(FILES ${packaging}/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/ostrel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-foreach(program ${ostrel_programs})
-  install(FILES ${packaging}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
+include(cmake/ManPages.cmake)

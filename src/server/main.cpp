@@ -34,6 +34,8 @@ void onSignal(int) { stopSignal = 1; }
 int main(int argc, char** argv) {
   CLI::App app{"Ostrel reference server"};
   app.set_version_flag("--version", ostrel::versionText("ostrel-server"));
+  // --help, and the manual page made from it, name every default.
+  app.option_defaults()->always_capture_default();
   std::string dataDir = "hqdata";
   int quotePort = 50002;
   std::string bindAddress = "127.0.0.1";

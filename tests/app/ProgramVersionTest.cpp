@@ -1,5 +1,5 @@
-// Every program of the suite answers --version with the version the login compares with
-// and the commit it was built from.
+// Every program of the suite answers --version with the build's version, the release number
+// the login compares with and the commit it was built from.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -16,7 +16,8 @@ TEST(ProgramVersionTest, EveryProgramNamesItsVersionAndCommit) {
   EXPECT_TRUE(commit == "unknown" ||
               (commit.size() == 12 && commit.find_first_not_of("0123456789abcdef") == std::string::npos))
       << commit;
-  EXPECT_EQ(versionText("ostrel"), "ostrel " + std::to_string(kProgramVersion) + " (commit " + commit + ")");
+  EXPECT_EQ(versionText("ostrel"), "ostrel " + std::string(OSTREL_PROJECT_VERSION) + " (release " +
+                                       std::to_string(kProgramVersion) + ", commit " + commit + ")");
 
   const std::pair<std::string, std::string> programs[] = {{"ostrel", OSTREL_CLIENT_PATH},
                                                           {"ostrel-cli", OSTREL_CLI_PATH},

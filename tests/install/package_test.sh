@@ -16,8 +16,8 @@ deb=${packages[0]}
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/ostrel ./usr/bin/ostrel-cli ./usr/bin/ostrel-server ./usr/bin/ostrel-update \
     ./usr/share/ostrel/Skin/Default/biaoji.png ./usr/share/applications/ostrel.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/ostrel.svg ./usr/share/man/man1/ostrel.1 \
-    ./usr/share/man/man1/ostrel-cli.1 ./usr/share/man/man1/ostrel-server.1 ./usr/share/man/man1/ostrel-update.1 \
+    ./usr/share/icons/hicolor/scalable/apps/ostrel.svg ./usr/share/man/man1/ostrel.1.gz \
+    ./usr/share/man/man1/ostrel-cli.1.gz ./usr/share/man/man1/ostrel-server.1.gz \
     ./usr/share/doc/ostrel/copyright; do
   grep -qx -- "$path" <<<"$files" || fail "$path missing from the package"
 done
