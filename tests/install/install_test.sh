@@ -19,6 +19,9 @@ prefix=$scratch/root/usr
 for program in ostrel ostrel-cli ostrel-server; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
 done
+# The updater is the client's helper, never a command of its own.
+[ -x "$prefix/libexec/ostrel/ostrel-update" ] || fail "libexec/ostrel/ostrel-update not installed"
+[ ! -e "$prefix/bin/ostrel-update" ] || fail "ostrel-update installed as a command"
 [ -d "$prefix/share/ostrel/formulas" ] || fail "share/ostrel/formulas not installed"
 [ -f "$prefix/share/ostrel/Skin/Default/biaoji.png" ] || fail "the skin images are not installed"
 
