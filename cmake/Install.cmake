@@ -1,7 +1,7 @@
 # cmake --install: the programs in bin/ (ostrel-update, which only a portable copy runs, in
 # libexec/ostrel/), the built-in data in share/ostrel/ (where the programs look for it,
-# ../share/ostrel from their own folder), the desktop entry, the icon, the manual pages
-# and the copyright notice. Every file belongs to one component,
+# ../share/ostrel from their own folder), the desktop entry, the AppStream metainfo, the
+# icons, the manual pages and the copyright notice. Every file belongs to one component,
 # and each component is one Debian package (cmake/Packaging.cmake): client (ostrel), cli,
 # server and data.
 include(GNUInstallDirs)
@@ -31,8 +31,17 @@ foreach(component ${OSTREL_COMPONENTS})
           COMPONENT ${component})
 endforeach()
 
-# The menu entry and the icon.
+# The desktop: the menu entry, the AppStream description (its release named after this
+# build, dated by the commit) and the icon in every size of the hicolor theme.
 install(FILES ${packaging}/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
+set(OSTREL_APPSTREAM_ID invalid.ostrel.Ostrel)
+set(OSTREL_METAINFO ${CMAKE_BINARY_DIR}/${OSTREL_APPSTREAM_ID}.metainfo.xml)
+configure_file(${packaging}/${OSTREL_APPSTREAM_ID}.metainfo.xml.in ${OSTREL_METAINFO} @ONLY)
+install(FILES ${OSTREL_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT client)
 install(FILES ${packaging}/ostrel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT client)
+foreach(size ${OSTREL_ICON_SIZES})
+  install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/ostrel.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT client)
+endforeach()
 
 include(cmake/ManPages.cmake)

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "app/AppIcon.h"
 #include "app/AppRun.h"
 #include "app/QtChineseTexts.h"
 #include "formula/FormulaKeyFile.h"
@@ -22,6 +23,7 @@ int reportStartFailure(int argc, char** argv, const std::string& lockPath) {
   std::fprintf(stderr, "ostrel: %s: %s is held by another program\n", kStartFailedText, lockPath.c_str());
   QApplication app(argc, argv);
   ostrel::installQtChineseTexts(app);
+  ostrel::useAppIcon();
   QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(kStartFailedText), QMessageBox::Ok);
   box.exec();
   return 0;
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   ostrel::installQtChineseTexts(app);
+  ostrel::useAppIcon();
   ostrel::InstanceServer instanceServer(channelPath);
   if (!ostrel::prepareSession(options)) {
     ostrel::showDataRootError();

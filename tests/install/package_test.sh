@@ -37,9 +37,12 @@ expect_files() {
   unexpected=$(grep -vE "^($pattern|\./usr/share/doc/$package/(copyright|changelog\.gz))$" <<<"$(files_of "$package")" || true)
   [ -z "$unexpected" ] || fail "unexpected files in $package: $unexpected"
 }
-expect_files ostrel '\./usr/bin/ostrel|\./usr/libexec/ostrel/ostrel-update|\./usr/share/applications/ostrel\.desktop|\./usr/share/icons/hicolor/scalable/apps/ostrel\.svg|\./usr/share/man/man1/ostrel\.1\.gz' \
+icons=()
+for size in 16 32 48 64 128 256; do icons+=("./usr/share/icons/hicolor/${size}x${size}/apps/ostrel.png"); done
+expect_files ostrel '\./usr/bin/ostrel|\./usr/libexec/ostrel/ostrel-update|\./usr/share/applications/ostrel\.desktop|\./usr/share/metainfo/[A-Za-z.]+\.metainfo\.xml|\./usr/share/icons/hicolor/[0-9x]+/apps/ostrel\.png|\./usr/share/icons/hicolor/scalable/apps/ostrel\.svg|\./usr/share/man/man1/ostrel\.1\.gz' \
   ./usr/bin/ostrel ./usr/libexec/ostrel/ostrel-update ./usr/share/applications/ostrel.desktop \
-  ./usr/share/icons/hicolor/scalable/apps/ostrel.svg ./usr/share/man/man1/ostrel.1.gz
+  ./usr/share/icons/hicolor/scalable/apps/ostrel.svg "${icons[@]}" ./usr/share/man/man1/ostrel.1.gz
+files_of ostrel | grep -qE '^\./usr/share/metainfo/.+\.metainfo\.xml$' || fail "no AppStream metainfo in ostrel"
 expect_files ostrel-cli '\./usr/bin/ostrel-cli|\./usr/share/man/man1/ostrel-cli\.1\.gz' \
   ./usr/bin/ostrel-cli ./usr/share/man/man1/ostrel-cli.1.gz
 expect_files ostrel-server '\./usr/bin/ostrel-server|\./usr/share/man/man1/ostrel-server\.1\.gz' \
