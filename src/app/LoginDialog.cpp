@@ -326,6 +326,7 @@ void applyServiceSettings(LoginServices& services, const IniFile& runIni) {
     std::fprintf(stderr, "ostrel: %s: %s; left out\n", services.runIniPath.c_str(), problem.c_str());
   }
   services.webBase = webBaseOf(settings);
+  trustServiceCertificate(settings);
   services.quoteHost = settings.quoteServer;
   services.ports = quotePortsOf(settings);
   setWebBaseUrl(services.webBase);

@@ -1,6 +1,7 @@
 #include "app/ServiceDialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "net/TrustedCertificate.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel {
@@ -40,6 +42,14 @@ ServiceDialog::ServiceDialog(const ServiceSettings& saved, const ServiceSettings
   quotePort_ = new QLineEdit(saved.quotePort > 0 ? QString::number(saved.quotePort) : QString(), this);
   quotePort_->setPlaceholderText(text("自动 (443, 22, 50002)"));
   quotePort_->setValidator(new QIntValidator(0, kMaxPort, quotePort_));  // numbers only
+  certificate_ = new QLineEdit(QString::fromStdString(saved.caFile), this);
+  certificate_->setPlaceholderText(text("只信任系统的证书"));
+  auto* browse = new QPushButton(text("浏览..."), this);
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this, text("选择信任的证书"), certificate_->text(),
+                                                      text("证书 (*.crt *.pem);;所有文件 (*)"));
+    if (!file.isEmpty()) certificate_->setText(file);
+  });
   showCommandLineValue(web_, commandLine.webAddress, "--web");
   showCommandLineValue(quoteServer_, commandLine.quoteServer, "--host");
   showCommandLineValue(quotePort_, commandLine.quotePort > 0 ? std::to_string(commandLine.quotePort) : "", "--port");
@@ -58,6 +68,10 @@ ServiceDialog::ServiceDialog(const ServiceSettings& saved, const ServiceSettings
   form->addRow(text("网站地址："), web_);
   form->addRow(text("行情服务器："), quoteServer_);
   form->addRow(text("行情端口："), quotePort_);
+  auto* certificateRow = new QHBoxLayout;
+  certificateRow->addWidget(certificate_, 1);
+  certificateRow->addWidget(browse);
+  form->addRow(text("信任证书："), certificateRow);
   layout->addLayout(form);
   layout->addWidget(problem_);
   auto* buttons = new QHBoxLayout;
@@ -74,6 +88,7 @@ ServiceSettings ServiceDialog::settings() const {
   if (commandLine_.webAddress.empty()) s.webAddress = normalWebAddress(web_->text().toStdString()).value_or("");
   if (commandLine_.quoteServer.empty()) s.quoteServer = quoteServer_->text().trimmed().toStdString();
   if (commandLine_.quotePort <= 0) s.quotePort = quotePort_->text().toInt();
+  s.caFile = certificate_->text().trimmed().toStdString();
   return s;
 }
 
@@ -97,6 +112,10 @@ void ServiceDialog::accept() {
   const int port = quotePort_->text().toInt(&isNumber);
   if (quotePort_->isEnabled() && !quotePort_->text().isEmpty() && (!isNumber || port < 0 || port > kMaxPort)) {
     return refuse(quotePort_, "行情端口应为 1 到 65535 的数；留空则依次尝试 443、22、50002");
+  }
+  const QString certificate = certificate_->text().trimmed();
+  if (!certificate.isEmpty() && !isCertificateFile(certificate.toStdString())) {
+    return refuse(certificate_, "信任证书应为可读的 PEM 证书文件，例如服务器数据目录下的 tls/web.crt；留空则只信任系统的证书");
   }
   QDialog::accept();
 }

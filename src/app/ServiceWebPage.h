@@ -2,7 +2,8 @@
 // The page of the web-page dialog: it goes only to the service's own pages (http or https
 // on the host of the web base address). A link the user clicks to another site is offered
 // to the system browser instead; every other navigation elsewhere (file:, view-source:,
-// data:, a redirect or a script taking the page away) is refused.
+// data:, a redirect or a script taking the page away) is refused. A service page signed by
+// the certificate the client trusts (see TrustedCertificate) is shown.
 #include <QWebEnginePage>
 #include <functional>
 #include <string>

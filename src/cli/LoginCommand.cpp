@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "cli/Commands.h"
 #include "net/Login.h"
@@ -10,6 +11,7 @@
 #include "net/WebPaths.h"
 #include "net/ProxySettings.h"
 #include "net/ServiceSettings.h"
+#include "net/TrustedCertificate.h"
 #include "platform/AppFolders.h"
 #include "platform/FileProblem.h"
 #include "platform/SecretFile.h"
@@ -24,6 +26,7 @@ struct LoginOptions {
   std::string passwordFile;
   std::string config;
   std::string dataDir;
+  std::string caFile;  // empty: run.ini's CaFile, if any
   bool save = false;
 };
 
@@ -52,7 +55,19 @@ int runLogin(const LoginOptions& options) {
   HttpClient client(true);
   applyProxySettings(loadProxySettings(*runIni, box), client);
 
-  std::string base = webBaseOf(loadServiceSettings(*runIni));
+  ServiceSettings service = loadServiceSettings(*runIni);
+  if (!options.caFile.empty()) {
+    if (!isCertificateFile(options.caFile)) {
+      std::fprintf(stderr, "login: --ca-file %s: not a readable PEM certificate file\n", options.caFile.c_str());
+      return kUsageError;
+    }
+    // Kept as an absolute path: the client does not start in this folder.
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(options.caFile, ec);
+    service.caFile = ec ? options.caFile : absolute.lexically_normal().string();
+  }
+  trustServiceCertificate(service);
+  std::string base = webBaseOf(service);
   if (!options.web.empty()) {
     const auto address = normalWebAddress(options.web);
     if (!address) {
@@ -75,6 +90,7 @@ int runLogin(const LoginOptions& options) {
               result.reply.serverTime ? std::to_string(*result.reply.serverTime).c_str() : "",
               static_cast<long long>(result.reply.latestVersion), result.reply.message.c_str());
   if (options.save) {
+    if (!options.caFile.empty()) saveServiceSettings(*runIni, service);
     if (!saveCredentials(*runIni, box, options.user, *password, true)) {
       std::fprintf(stderr, "login: cannot protect the credentials: the key file %s cannot be made or holds no valid key\n",
                    box.keyFilePath().c_str());
@@ -101,7 +117,11 @@ void addLoginCommand(CLI::App& app, int& exitCode) {
                     "the run.ini of the client of this data directory: beside it, or ~/.config/ostrel/run.ini "
                     "for the data directory of an installed copy")
       ->excludes(config);
-  login->add_flag("--save", options->save, "save the user name and password to run.ini");
+  login->add_option("--ca-file", options->caFile,
+                    "PEM certificate to trust for an https:// service besides the system's authorities (the "
+                    "server's DATA-DIR/tls/web.crt with --tls-self-signed); with --save kept as CaFile in run.ini's "
+                    "[Web]");
+  login->add_flag("--save", options->save, "save the user name and password (and --ca-file) to run.ini");
   login->callback([options, &exitCode] { exitCode = runLogin(*options); });
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "net/TrustedCertificate.h"
+
 namespace ostrel {
 namespace {
 
@@ -107,6 +109,7 @@ HttpOutcome curlDownload(const HttpRequest& request, const HttpProxy& proxy, int
     start = end + 1;
   }
 
+  const std::string trusted = trustedCertificateFile();
   for (outcome.connectAttempts = 1;; ++outcome.connectAttempts) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -130,6 +133,8 @@ HttpOutcome curlDownload(const HttpRequest& request, const HttpProxy& proxy, int
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpBodyBytes));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // In place of the system's bundle; the system's certificate folder still applies.
+    if (!trusted.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, trusted.c_str());
     if (request.chunkSize > 0)
       curl_easy_setopt(c, CURLOPT_BUFFERSIZE, std::max(kMinBufferSize, static_cast<long>(request.chunkSize)));
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());

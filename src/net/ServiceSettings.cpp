@@ -6,6 +6,7 @@
 
 #include "net/HttpUrl.h"
 #include "net/StartupSync.h"
+#include "net/TrustedCertificate.h"
 #include "platform/SessionValues.h"
 
 namespace ostrel {
@@ -15,6 +16,8 @@ constexpr const char* kService = "Service";
 constexpr const char* kWebAddressKey = "WebAddress";
 constexpr const char* kQuoteServerKey = "QuoteServer";
 constexpr const char* kQuotePortKey = "QuotePort";
+constexpr const char* kWeb = "Web";
+constexpr const char* kCaFileKey = "CaFile";
 constexpr int kMaxPort = 65535;
 
 std::string_view trimmed(std::string_view text) {
@@ -49,8 +52,12 @@ bool isDottedIpv4(std::string_view text) {
 }
 
 ServiceSettings loadServiceSettings(const IniFile& runIni, std::vector<std::string>* problems) {
-  const auto complain = [problems](const char* key, const std::string& value, const char* expected) {
-    if (problems) problems->push_back(std::string(kService) + "/" + key + " \"" + value + "\" is not " + expected);
+  const auto complainIn = [problems](const char* section, const char* key, const std::string& value,
+                                     const char* expected) {
+    if (problems) problems->push_back(std::string(section) + "/" + key + " \"" + value + "\" is not " + expected);
+  };
+  const auto complain = [&complainIn](const char* key, const std::string& value, const char* expected) {
+    complainIn(kService, key, value, expected);
   };
   ServiceSettings settings;
   if (const std::string web = runIni.value(kService, kWebAddressKey, ""); !web.empty()) {
@@ -65,6 +72,10 @@ ServiceSettings loadServiceSettings(const IniFile& runIni, std::vector<std::stri
     if (auto number = portNumber(port)) settings.quotePort = *number;
     else complain(kQuotePortKey, port, "a port number from 0 to 65535");
   }
+  if (const std::string caFile = runIni.value(kWeb, kCaFileKey, ""); !caFile.empty()) {
+    if (isCertificateFile(caFile)) settings.caFile = caFile;
+    else complainIn(kWeb, kCaFileKey, caFile, "a readable PEM certificate file");
+  }
   return settings;
 }
 
@@ -76,6 +87,8 @@ void saveServiceSettings(IniFile& runIni, const ServiceSettings& settings) {
   put(kWebAddressKey, settings.webAddress);
   put(kQuoteServerKey, settings.quoteServer);
   put(kQuotePortKey, settings.quotePort > 0 ? std::to_string(settings.quotePort) : "");
+  if (settings.caFile.empty()) runIni.removeKey(kWeb, kCaFileKey);
+  else runIni.setValue(kWeb, kCaFileKey, settings.caFile);
 }
 
 ServiceSettings withOverrides(ServiceSettings base, const ServiceSettings& overrides) {
@@ -84,6 +97,8 @@ ServiceSettings withOverrides(ServiceSettings base, const ServiceSettings& overr
   if (overrides.quotePort > 0) base.quotePort = overrides.quotePort;
   return base;
 }
+
+void trustServiceCertificate(const ServiceSettings& settings) { setTrustedCertificateFile(settings.caFile); }
 
 std::string webBaseOf(const ServiceSettings& settings) {
   return settings.webAddress.empty() ? defaults::kWebBaseUrl : settings.webAddress;

@@ -170,6 +170,10 @@ int main(int argc, char** argv) {
   ostrel::installMarketEndpoints(webEndpoints, tree, clock,
                                  formulaDir.empty() ? ostrel::findFormulaSetDirectory(ostrel::programDirectory()) : formulaDir);
   if (release) ostrel::addUpdateEndpoint(webEndpoints, release);
+  if (std::string error; !ostrel::prepareSelfSignedTls(web, dataDir, bindAddress, &error)) {
+    std::fprintf(stderr, "ostrel-server: --tls-self-signed: %s\n", error.c_str());
+    return 1;
+  }
   ostrel::WebServer webServer(std::move(webEndpoints));
   if (std::string error; !webServer.start(ostrel::webServerOptions(web, bindAddress, verbose), &error)) {
     std::fprintf(stderr, "ostrel-server: web service: %s\n", error.c_str());
@@ -177,6 +181,10 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "ostrel-server: web service on %s://%s:%u/\n", webServer.tls() ? "https" : "http",
                bindAddress.c_str(), static_cast<unsigned>(webServer.port()));
+  if (web.tlsSelfSigned) {
+    std::fprintf(stderr, "ostrel-server: clients trust its certificate %s ([Web] CaFile= in run.ini)\n",
+                 web.tlsCertFile.c_str());
+  }
 
   while (!stopSignal) sigsuspend(&previous);
   webServer.stop();

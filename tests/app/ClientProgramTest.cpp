@@ -1,6 +1,7 @@
 // The whole program driven as a user drives it, on the X display the test runs on
-// (xvfb-run): ostrel-server with its demo market on both sides, the demo user's
-// credentials saved with ostrel-cli login --save and the service's addresses written to the
+// (xvfb-run): ostrel-server with its demo market on both sides and its web side on HTTPS
+// with a certificate of its own, the demo user's credentials and that certificate saved
+// with ostrel-cli login --save --ca-file and the service's addresses written to the
 // Service section of run.ini, then ostrel itself, given no address: Enter in the login
 // window, the main frame, 600000 + Enter for its K-line page, F5 for the intraday page,
 // F10 for the company page, then 系统 → 退出系统. The pages leave their data of 600000 in
@@ -97,17 +98,21 @@ class ClientProgramTest : public ::testing::Test {
 
 TEST_F(ClientProgramTest, LogInOpenAStockSwitchItsPagesAndQuit) {
   const std::uint16_t quotePort = freeLoopbackPort(), webPort = freeLoopbackPort();
-  const std::string web = "http://127.0.0.1:" + std::to_string(webPort) + "/";
+  // Over HTTPS with the server's own certificate, which the login below tells the client
+  // to trust.
+  const std::string web = "https://127.0.0.1:" + std::to_string(webPort) + "/";
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{OSTREL_SERVER_PATH, "--data-dir", (dir_ / "server").string(), "--demo", "--stocks", "60",
-                               "--quote-port", std::to_string(quotePort), "--web-port", std::to_string(webPort)},
+                               "--quote-port", std::to_string(quotePort), "--web-port", std::to_string(webPort),
+                               "--tls-self-signed"},
       std::vector<std::string>{}, (dir_ / "server.log").string());
   ASSERT_TRUE(within(120s, [&] { return acceptsConnections(quotePort) && acceptsConnections(webPort); })) << server_->output();
 
   const std::string ini = (dir_ / "run.ini").string();
   { std::ofstream(dir_ / "demo.password") << "demo\n"; }
   const auto saved = runCommand(std::string(OSTREL_CLI_PATH) + " login --web " + web + " --user demo --password-file " +
-                                (dir_ / "demo.password").string() + " --config " + ini + " --save 2>&1");
+                                (dir_ / "demo.password").string() + " --config " + ini + " --ca-file " +
+                                (dir_ / "server" / "tls" / "web.crt").string() + " --save 2>&1");
   ASSERT_EQ(saved.exitCode, 0) << saved.output;
   // What the service dialog writes; the server's own list names 127.0.0.1.
   std::ofstream(ini, std::ios::app) << "\n[Service]\nWebAddress=" << web << "\nQuotePort=" << quotePort << "\n";

@@ -3,6 +3,10 @@
 #include "net/ServiceSettings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "net/StartupSync.h"
 
@@ -59,6 +63,33 @@ TEST(ServiceSettingsTest, SavedSettingsReadBackAndUnusableValuesAreNamed) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("Service/QuoteServer \"quotes.example\""), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("Service/QuotePort \"70000\""), std::string::npos) << problems[1];
+}
+
+// The certificate to trust is kept in the Web section and read back only while its file
+// holds a certificate; a missing or other file is named and trusted nothing.
+TEST(ServiceSettingsTest, TheTrustedCertificateIsKeptWhileItsFileHoldsOne) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ostrel-service-ca-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string certificate = (dir / "web.crt").string(), other = (dir / "notes.txt").string();
+  std::ofstream(certificate) << "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+  std::ofstream(other) << "not a certificate\n";
+
+  IniFile ini;
+  ServiceSettings saved;
+  saved.caFile = certificate;
+  saveServiceSettings(ini, saved);
+  EXPECT_EQ(ini.value("Web", "CaFile"), certificate);
+  EXPECT_EQ(loadServiceSettings(ini), saved);
+  saveServiceSettings(ini, ServiceSettings{});
+  EXPECT_FALSE(ini.value("Web", "CaFile"));
+
+  for (const std::string& unusable : {other, (dir / "missing.crt").string()}) {
+    std::vector<std::string> problems;
+    EXPECT_EQ(loadServiceSettings(IniFile::parse("[Web]\nCaFile=" + unusable + "\n"), &problems).caFile, "");
+    ASSERT_EQ(problems.size(), 1u) << unusable;
+    EXPECT_NE(problems[0].find("Web/CaFile"), std::string::npos) << problems[0];
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ServiceSettingsTest, TheCommandLineWinsFieldByField) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/SecretFile.h"
+#include "server/web/SelfSignedCertificate.h"
 
 namespace ostrel {
 namespace {
@@ -20,6 +21,11 @@ void addWebOptions(CLI::App& app, WebCommandLine& options) {
   auto* key = app.add_option("--tls-key", options.tlsKeyFile, "PEM private key of --tls-cert")->check(CLI::ExistingFile);
   cert->needs(key);
   key->needs(cert);
+  app.add_flag("--tls-self-signed", options.tlsSelfSigned,
+               "serve the web side over HTTPS with a certificate of its own, made once in DATA-DIR/tls (web.crt "
+               "is what clients trust)")
+      ->excludes(cert)
+      ->excludes(key);
   auto* user = app.add_option("--add-user", options.addUser,
                               "add the web account NAME (or give it a new password), then exit");
   auto* passwordFile = app.add_option("--password-file", options.passwordFile,
@@ -105,6 +111,16 @@ std::optional<int> runAccountCommand(const WebCommandLine& options, const std::s
 bool ensureDemoAccount(const std::string& dataDir, std::string* error) {
   AccountStore accounts(AccountStore::pathIn(dataDir));
   return accounts.has(kDemoUser) || accounts.setPassword(kDemoUser, kDemoPassword, error);
+}
+
+bool prepareSelfSignedTls(WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,
+                          std::string* error) {
+  if (!options.tlsSelfSigned) return true;
+  const auto files = ensureSelfSignedCertificate(dataDir, selfSignedNamesFor(bindAddress), error);
+  if (!files) return false;
+  options.tlsCertFile = files->certFile;
+  options.tlsKeyFile = files->keyFile;
+  return true;
 }
 
 WebSettings webSettings(const WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,

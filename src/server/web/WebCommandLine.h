@@ -16,6 +16,7 @@ namespace ostrel {
 struct WebCommandLine {
   int port = 8080;
   std::string tlsCertFile, tlsKeyFile;
+  bool tlsSelfSigned = false;  // a certificate of our own, made and kept in the data folder
   std::string addUser, passwordFile;
   std::int64_t latestVersion = kProgramVersion;
   std::string updateFile;  // the signed release served at the update address; empty: none
@@ -38,6 +39,11 @@ std::optional<int> runAccountCommand(const WebCommandLine& options, const std::s
 // The demo account "demo" with the password "demo", made when the data directory has
 // none of that name (an existing password is kept).
 bool ensureDemoAccount(const std::string& dataDir, std::string* error = nullptr);
+
+// With --tls-self-signed: makes or reuses the data folder's certificate and key and names
+// them in options. False with the reason in *error when they can be neither read nor made.
+bool prepareSelfSignedTls(WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,
+                          std::string* error);
 
 WebSettings webSettings(const WebCommandLine& options, const std::string& dataDir, const std::string& bindAddress,
                         ServerClock clock);

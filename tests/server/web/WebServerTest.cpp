@@ -2,20 +2,21 @@
 // serves, and what it does against clients that attack it.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "net/HttpClient.h"
 #include "net/Login.h"
+#include "net/TrustedCertificate.h"
+#include "server/web/SelfSignedCertificate.h"
 #include "server/web/WebEndpoints.h"
 #include "server/web/WebServer.h"
 #include "support/RawClient.h"
@@ -48,27 +49,12 @@ class WebServerTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // A self-signed P-256 certificate for 127.0.0.1 and its key, as PEM files.
-  void writeCertificate(const std::string& certPath, const std::string& keyPath) {
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-    ASSERT_NE(key, nullptr);
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
-    FILE* out = std::fopen(certPath.c_str(), "w");
-    PEM_write_X509(out, cert);
-    std::fclose(out);
-    out = std::fopen(keyPath.c_str(), "w");
-    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(out);
-    X509_free(cert);
-    EVP_PKEY_free(key);
+  // The server's own certificate for 127.0.0.1 and its key, made in the test's folder.
+  TlsFiles makeCertificate() {
+    std::string error;
+    const auto files = ensureSelfSignedCertificate(dir_.string(), selfSignedNamesFor("127.0.0.1"), &error);
+    EXPECT_TRUE(files) << error;
+    return files.value_or(TlsFiles{});
   }
 
   std::filesystem::path dir_;
@@ -98,23 +84,33 @@ TEST_F(WebServerTest, ServesTheRegistryOverHttp) {
   EXPECT_EQ(reply->body, "Ostrel行情服务器,127.0.0.1");
 }
 
-TEST_F(WebServerTest, ServesHttpsWithACertificate) {
-  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
-  writeCertificate(cert, key);
+// The certificate of --tls-self-signed verifies for 127.0.0.1 against itself: the client
+// logs in over https once it trusts that file, and not before.
+TEST_F(WebServerTest, ServesHttpsWithItsOwnCertificate) {
+  const TlsFiles files = makeCertificate();
   WebServer server(registry_);
   WebServerOptions options;
   options.port = 0;
-  options.tlsCertFile = cert;
-  options.tlsKeyFile = key;
+  options.tlsCertFile = files.certFile;
+  options.tlsKeyFile = files.keyFile;
   std::string error;
   ASSERT_TRUE(server.start(options, &error)) << error;
   EXPECT_TRUE(server.tls());
-  httplib::SSLClient client("127.0.0.1", server.port());
-  client.set_ca_cert_path(cert.c_str());
-  client.enable_server_certificate_verification(false);
-  const auto reply = client.Get(kDemoLogin);
+  httplib::SSLClient verifying("127.0.0.1", server.port());
+  verifying.set_ca_cert_path(files.certFile.c_str());
+  verifying.enable_server_certificate_verification(true);
+  const auto reply = verifying.Get(kDemoLogin);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "T|1700000000|20120522|欢迎您，demo");
+
+  const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+  HttpClient client(true);
+  setTrustedCertificateFile("");
+  EXPECT_FALSE(requestLogin(client, base, "demo", "demo").reply.succeeded);
+  EXPECT_NE(client.lastOutcome().detail.find("certificate"), std::string::npos) << client.lastOutcome().detail;
+  setTrustedCertificateFile(files.certFile);
+  EXPECT_TRUE(requestLogin(client, base, "demo", "demo").reply.succeeded) << client.lastOutcome().text();
+  setTrustedCertificateFile("");
 
   httplib::Client plain("127.0.0.1", server.port());  // plain HTTP on the HTTPS port gets nothing
   plain.set_read_timeout(2, 0);
@@ -122,9 +118,38 @@ TEST_F(WebServerTest, ServesHttpsWithACertificate) {
   EXPECT_TRUE(!refused || refused->status != 200);
 }
 
+// The pair is made once and kept across restarts; it is made anew when it no longer fits
+// (another name, a damaged file) and never for a name that is no host name.
+TEST_F(WebServerTest, KeepsItsOwnCertificateUntilItNoLongerFits) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const TlsFiles files = makeCertificate();
+  EXPECT_EQ(std::filesystem::status(files.keyFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string first = read(files.certFile);
+  ASSERT_NE(first.find("BEGIN CERTIFICATE"), std::string::npos);
+  EXPECT_EQ(read(makeCertificate().certFile), first);
+
+  const std::vector<std::string> wider{"127.0.0.1", "quotes.example"};
+  ASSERT_TRUE(ensureSelfSignedCertificate(dir_.string(), wider));
+  const std::string second = read(files.certFile);
+  EXPECT_NE(second, first);
+  std::ofstream(files.certFile, std::ios::trunc) << second.substr(0, second.size() / 2);
+  ASSERT_TRUE(ensureSelfSignedCertificate(dir_.string(), wider));
+  EXPECT_NE(read(files.certFile), second);
+  EXPECT_NE(read(files.certFile).find("END CERTIFICATE"), std::string::npos);
+
+  std::string error;
+  EXPECT_FALSE(ensureSelfSignedCertificate(dir_.string(), {"a,DNS:evil.example"}, &error));
+  EXPECT_NE(error.find("a,DNS:evil.example"), std::string::npos);
+}
+
 TEST_F(WebServerTest, RefusesBadOptions) {
-  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
-  writeCertificate(cert, key);
+  const TlsFiles files = makeCertificate();
+  const std::string& cert = files.certFile;
+  const std::string& key = files.keyFile;
   struct Case {
     const char* bind;
     std::string cert, key;
