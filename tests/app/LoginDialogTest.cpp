@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 
+#include <unistd.h>
+
 #include "ClientTest.h"
 #include "app/ProxyDialog.h"
 #include "app/ServiceDialog.h"
@@ -488,12 +490,18 @@ TEST(ServiceDialogTest, CommandLineFieldsAreFixedAndKeepTheirSavedValues) {
 
 TEST(ServiceDialogTest, AnAddressThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
   ensureTestApp();
+  const std::string notACertificate =
+      (std::filesystem::temp_directory_path() / ("ostrel-not-a-cert-" + std::to_string(::getpid()))).string();
+  std::ofstream(notACertificate) << "plain text\n";
   const struct {
     const char *web, *host, *port;
+    std::string certificate;
   } cases[] = {
-      {"ftp://quotes.example/", "", ""},
-      {"http://quotes.example/", "quotes.example", ""},
-      {"http://quotes.example/", "10.0.0.9", "70000"},
+      {"ftp://quotes.example/", "", "", ""},
+      {"http://quotes.example/", "quotes.example", "", ""},
+      {"http://quotes.example/", "10.0.0.9", "70000", ""},
+      {"https://quotes.example/", "", "", notACertificate},
+      {"https://quotes.example/", "", "", "/nonexistent/web.crt"},
   };
   for (const auto& c : cases) {
     ServiceDialog dialog({}, {});
@@ -501,11 +509,13 @@ TEST(ServiceDialogTest, AnAddressThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
     dialog.webEdit()->setText(c.web);
     dialog.quoteServerEdit()->setText(c.host);
     dialog.quotePortEdit()->setText(c.port);
+    dialog.certificateEdit()->setText(QString::fromStdString(c.certificate));
     dialog.okButton()->click();
-    EXPECT_TRUE(dialog.isVisible()) << c.web << " " << c.host << " " << c.port;
+    EXPECT_TRUE(dialog.isVisible()) << c.web << " " << c.host << " " << c.port << " " << c.certificate;
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.problemLabel()->isHidden());
   }
+  std::filesystem::remove(notACertificate);
   // Empty fields are the defaults: the built-in web address, the list, the usual ports.
   ServiceDialog empty({"http://10.0.0.8:8080/", "10.0.0.9", 50002}, {});
   empty.show();
