@@ -432,7 +432,7 @@ TEST_F(LoginDialogTest, ServiceSettingsPointTheWindowAtAnotherServiceAndItLogsIn
   EXPECT_EQ(saved.value("Service", "WebAddress", ""), base);
   EXPECT_EQ(saved.value("Service", "QuoteServer", ""), "127.0.0.1");
   EXPECT_EQ(saved.value("Service", "QuotePort", ""), std::to_string(server_->port()));
-  EXPECT_EQ(loadServiceSettings(saved), (ServiceSettings{base, "127.0.0.1", server_->port()}));
+  EXPECT_EQ(loadServiceSettings(saved), (ServiceSettings{base, "127.0.0.1", server_->port(), ""}));
   EXPECT_EQ(webBaseUrl(), base);
   // The new service's list replaces the old one's, default included.
   EXPECT_EQ(comboItems(dialog), QStringList({QString::fromUtf8("Ostrel行情服务器")}));
@@ -449,15 +449,15 @@ TEST_F(LoginDialogTest, ServiceSettingsPointTheWindowAtAnotherServiceAndItLogsIn
 
 TEST_F(LoginDialogTest, TheSessionsAddressesComeFromRunIniUnderTheCommandLine) {
   IniFile ini;
-  saveServiceSettings(ini, {"http://10.0.0.8:8080/", "10.0.0.9", 50002});
+  saveServiceSettings(ini, {"http://10.0.0.8:8080/", "10.0.0.9", 50002, ""});
   const struct {
     ServiceSettings commandLine;
     const char *web, *host;
     std::vector<std::uint16_t> ports;
   } cases[] = {
       {{}, "http://10.0.0.8:8080/", "10.0.0.9", {50002}},
-      {{"http://127.0.0.1:9/", "", 0}, "http://127.0.0.1:9/", "10.0.0.9", {50002}},
-      {{"", "127.0.0.1", 7}, "http://10.0.0.8:8080/", "127.0.0.1", {7}},
+      {{"http://127.0.0.1:9/", "", 0, ""}, "http://127.0.0.1:9/", "10.0.0.9", {50002}},
+      {{"", "127.0.0.1", 7, ""}, "http://10.0.0.8:8080/", "127.0.0.1", {7}},
   };
   for (const auto& c : cases) {
     LoginServices s;
@@ -477,15 +477,15 @@ TEST_F(LoginDialogTest, TheSessionsAddressesComeFromRunIniUnderTheCommandLine) {
 
 TEST(ServiceDialogTest, CommandLineFieldsAreFixedAndKeepTheirSavedValues) {
   ensureTestApp();
-  const ServiceSettings saved{"http://10.0.0.8:8080/", "", 0};
-  ServiceDialog dialog(saved, {"http://127.0.0.1:9/", "", 7});
+  const ServiceSettings saved{"http://10.0.0.8:8080/", "", 0, ""};
+  ServiceDialog dialog(saved, {"http://127.0.0.1:9/", "", 7, ""});
   EXPECT_FALSE(dialog.webEdit()->isEnabled());
   EXPECT_EQ(dialog.webEdit()->text(), "http://127.0.0.1:9/");
   EXPECT_TRUE(dialog.quoteServerEdit()->isEnabled());
   EXPECT_FALSE(dialog.quotePortEdit()->isEnabled());
   EXPECT_EQ(dialog.quotePortEdit()->text(), "7");
   dialog.quoteServerEdit()->setText(" 10.0.0.9 ");
-  EXPECT_EQ(dialog.settings(), (ServiceSettings{"http://10.0.0.8:8080/", "10.0.0.9", 0}));
+  EXPECT_EQ(dialog.settings(), (ServiceSettings{"http://10.0.0.8:8080/", "10.0.0.9", 0, ""}));
 }
 
 TEST(ServiceDialogTest, AnAddressThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
@@ -517,7 +517,7 @@ TEST(ServiceDialogTest, AnAddressThatCannotBeUsedKeepsTheDialogOpenAndSaysWhy) {
   }
   std::filesystem::remove(notACertificate);
   // Empty fields are the defaults: the built-in web address, the list, the usual ports.
-  ServiceDialog empty({"http://10.0.0.8:8080/", "10.0.0.9", 50002}, {});
+  ServiceDialog empty({"http://10.0.0.8:8080/", "10.0.0.9", 50002, ""}, {});
   empty.show();
   for (QLineEdit* field : {empty.webEdit(), empty.quoteServerEdit(), empty.quotePortEdit()}) field->clear();
   empty.okButton()->click();

@@ -42,7 +42,7 @@ TEST(ServiceSettingsTest, TypedWebAddressesTakeTheirNormalForm) {
 
 TEST(ServiceSettingsTest, SavedSettingsReadBackAndUnusableValuesAreNamed) {
   IniFile ini = IniFile::parse("; kept\n[Service]\nOther=1\n");
-  const ServiceSettings saved{"http://10.0.0.8:8080/", "10.0.0.9", 50002};
+  const ServiceSettings saved{"http://10.0.0.8:8080/", "10.0.0.9", 50002, ""};
   saveServiceSettings(ini, saved);
   std::vector<std::string> problems;
   EXPECT_EQ(loadServiceSettings(IniFile::parse(ini.text()), &problems), saved);
@@ -59,7 +59,7 @@ TEST(ServiceSettingsTest, SavedSettingsReadBackAndUnusableValuesAreNamed) {
   const IniFile edited =
       IniFile::parse("[Service]\nWebAddress=quotes.example:8080\nQuoteServer=quotes.example\nQuotePort=70000\n");
   const ServiceSettings read = loadServiceSettings(edited, &problems);
-  EXPECT_EQ(read, (ServiceSettings{"http://quotes.example:8080/", "", 0}));
+  EXPECT_EQ(read, (ServiceSettings{"http://quotes.example:8080/", "", 0, ""}));
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("Service/QuoteServer \"quotes.example\""), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("Service/QuotePort \"70000\""), std::string::npos) << problems[1];
@@ -93,10 +93,10 @@ TEST(ServiceSettingsTest, TheTrustedCertificateIsKeptWhileItsFileHoldsOne) {
 }
 
 TEST(ServiceSettingsTest, TheCommandLineWinsFieldByField) {
-  const ServiceSettings runIni{"http://10.0.0.8:8080/", "10.0.0.9", 50002};
+  const ServiceSettings runIni{"http://10.0.0.8:8080/", "10.0.0.9", 50002, ""};
   EXPECT_EQ(withOverrides(runIni, {}), runIni);
-  EXPECT_EQ(withOverrides(runIni, {"", "127.0.0.1", 0}), (ServiceSettings{"http://10.0.0.8:8080/", "127.0.0.1", 50002}));
-  EXPECT_EQ(withOverrides({}, {"http://127.0.0.1:9/", "", 7}), (ServiceSettings{"http://127.0.0.1:9/", "", 7}));
+  EXPECT_EQ(withOverrides(runIni, {"", "127.0.0.1", 0, ""}), (ServiceSettings{"http://10.0.0.8:8080/", "127.0.0.1", 50002, ""}));
+  EXPECT_EQ(withOverrides({}, {"http://127.0.0.1:9/", "", 7, ""}), (ServiceSettings{"http://127.0.0.1:9/", "", 7, ""}));
 
   EXPECT_EQ(webBaseOf({}), "http://127.0.0.1:8080/");
   EXPECT_EQ(webBaseOf(runIni), "http://10.0.0.8:8080/");
