@@ -88,6 +88,7 @@ bool FormulaInstance::bind(const FormulaDefinition& definition) {
   std::vector<FormulaLine> lines;
   if (!translator_.parseFormula(definition.text, lines)) return false;
   lines_ = std::move(lines);
+  runtime_->compileLines(lines_);
   text_ = definition.text;
   referenceValues_ = definition.referenceValues;
   displayName_ = definition.displayName;
