@@ -69,8 +69,9 @@ void widenOver(const float* begin, const float* end, float& minimum, float& maxi
 }  // namespace
 
 FormulaInstance::FormulaInstance(const FormulaTranslator& translator, const FormulaFunctionTable& functions,
-                                 DrawingContext* drawing)
+                                 DrawingContext* drawing, std::shared_ptr<SharedBarArrays> bars)
     : translator_(translator),
+      bars_(bars ? std::move(bars) : std::make_shared<SharedBarArrays>()),
       engine_(std::make_unique<ScriptEngine>()),
       runtime_(std::make_unique<FormulaRuntime>(*engine_, functions, drawing)) {}
 
@@ -114,6 +115,7 @@ void FormulaInstance::setData(const FormulaData& data, int first, int last) {
 void FormulaInstance::invalidate() {
   std::lock_guard lock(mutex_);
   valuesDirty_ = rangeDirty_ = true;
+  bars_->markChanged();
 }
 
 bool FormulaInstance::compute() {
@@ -121,7 +123,7 @@ bool FormulaInstance::compute() {
   if (lines_.empty() || !data_.bars || data_.bars->empty()) return false;
   if (valuesDirty_) {
     runtime_->reset();
-    runtime_->data().rebuild(data_);
+    runtime_->data().rebuild(data_, *bars_);
     runtime_->installDataNames(parameters_, first_, last_);
     runtime_->runLines(lines_);
     valuesDirty_ = false;

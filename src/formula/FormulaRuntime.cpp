@@ -196,18 +196,19 @@ void FormulaRuntime::installDataNames(const std::map<std::u16string, double, std
                                       int last) {
   for (const auto& [name, value] : parameters)
     if (!isDataName(name)) set(name, Value::real(value));
-  auto series = [](std::vector<float>& v) {
-    return Value::series(Series{v.data(), static_cast<std::uint32_t>(v.size())});
+  // Nothing writes to a data name's series: every result goes to a new one of the pool.
+  auto series = [](const std::vector<float>& v) {
+    return Value::series(Series{const_cast<float*>(v.data()), static_cast<std::uint32_t>(v.size())});
   };
   // Three names each, in the order of kDataNames.
-  std::vector<float>* const arrays[] = {&data_.high, &data_.open,   &data_.low,
-                                        &data_.close, &data_.volume, &data_.amount};
+  const std::vector<float>* const arrays[] = {&data_.high(),  &data_.open(),   &data_.low(),
+                                              &data_.close(), &data_.volume(), &data_.amount()};
   std::uint32_t slot = 0;
-  for (std::vector<float>* a : arrays)
+  for (const std::vector<float>* a : arrays)
     for (int k = 0; k < 3; ++k) setSlot(slot++, series(*a));
   const FormulaData& d = data_.data();
   const Value rest[] = {
-      series(data_.date),
+      series(data_.date()),
       Value::real(d.financeReportDate > 0 ? d.circulatingShares * kLotsPerTenThousandShares : kNoCapital),
       Value::real(periodCode(d.period)),
       Value::real(kInvalid),

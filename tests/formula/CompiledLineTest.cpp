@@ -28,10 +28,11 @@ struct Evaluation {
     if (compile) runtime.compileLines(lines);
     FormulaData data;
     data.bars = &bars;
-    runtime.data().rebuild(data);
+    runtime.data().rebuild(data, arrays);
     runtime.installDataNames({{u"N", 5.0}}, 0, static_cast<int>(bars.size()) - 1);
     runtime.runLines(lines);
   }
+  SharedBarArrays arrays;
   ScriptEngine engine;
   FormulaRuntime runtime;
   std::vector<FormulaLine> lines;
