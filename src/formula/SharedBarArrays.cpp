@@ -7,7 +7,9 @@ namespace ostrel {
 
 namespace {
 
-bool sameBar(const KBar& a, const KBar& b) { return std::memcmp(&a, &b, sizeof(KBar)) == 0; }
+bool sameBars(const KBar* a, const KBar* b, std::size_t count) {
+  return count == 0 || std::memcmp(a, b, count * sizeof(KBar)) == 0;
+}
 
 }  // namespace
 
@@ -44,19 +46,17 @@ std::shared_ptr<const BarArrays> SharedBarArrays::arraysOf(const FormulaData& da
   static const std::vector<KBar> kNoBars;
   const std::vector<KBar>& bars = data.bars ? *data.bars : kNoBars;
   std::lock_guard lock(mutex_);
-  const bool same = arrays_ && !changed_ && data == data_ && bars.size() == count_ &&
-                    (bars.empty() || (sameBar(bars.front(), firstBar_) && sameBar(bars.back(), lastBar_)));
+  const std::size_t n = bars.size();
+  bool same = arrays_ && data == data_ && n == bars_.size() &&
+              (n == 0 || (sameBars(&bars.front(), &bars_.front(), 1) && sameBars(&bars.back(), &bars_.back(), 1)));
+  if (same && changed_) same = sameBars(bars.data(), bars_.data(), n);
+  changed_ = false;
   if (same) return arrays_;
   // Arrays nobody else holds are filled again in place, keeping their memory and dates.
   if (!arrays_ || arrays_.use_count() > 1) arrays_ = std::make_shared<BarArrays>();
   arrays_->fill(bars);
   data_ = data;
-  count_ = bars.size();
-  if (!bars.empty()) {
-    firstBar_ = bars.front();
-    lastBar_ = bars.back();
-  }
-  changed_ = false;
+  bars_.assign(bars.begin(), bars.end());
   return arrays_;
 }
 

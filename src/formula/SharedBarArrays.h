@@ -23,19 +23,18 @@ struct BarArrays {
 class SharedBarArrays {
  public:
   // The arrays of data's bars: the last ones made while the data, the bar count and the
-  // first and last bars are as they were and nothing was marked changed since.
+  // first and last bars are as they were, unless the bars were marked changed since and
+  // differ from those the arrays were made of.
   std::shared_ptr<const BarArrays> arraysOf(const FormulaData& data);
-  // The bars changed in place: the next request makes the arrays again.
+  // The bars may have changed in place: the next request compares them.
   void markChanged();
 
  private:
   std::mutex mutex_;
   std::shared_ptr<BarArrays> arrays_;
   FormulaData data_;
-  std::size_t count_ = 0;
-  KBar firstBar_{};
-  KBar lastBar_{};
-  bool changed_ = true;
+  std::vector<KBar> bars_;  // what the arrays were made of; comparing costs less than making
+  bool changed_ = false;
 };
 
 }  // namespace ostrel
