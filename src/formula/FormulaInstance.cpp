@@ -1,7 +1,9 @@
 #include "formula/FormulaInstance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Trace.h"
 
@@ -31,25 +33,41 @@ constexpr RangeRule kRangeRules[] = {
 
 // Widens minimum and maximum by the valid values of [begin, end) exactly as widening
 // one value after another would, the first of equal values staying. Sixteen running
-// pairs keep the comparisons independent (the compiler turns them into vector blends).
-// Equal values other than zeros have the same bits, so the order of the pairs only shows
-// in a zero extreme: one value after another, the extreme becomes the first zero of the
-// sequence (the old extreme first) and no later zero, of either sign, replaces it.
+// pairs keep the comparisons independent; they are held as four vectors of four, so that
+// they stay in registers (lane k of vector j takes the values at 4 j + k of each run of
+// sixteen). Equal values other than zeros have the same bits, so the order of the pairs
+// only shows in a zero extreme: one value after another, the extreme becomes the first
+// zero of the sequence (the old extreme first) and no later zero, of either sign,
+// replaces it.
 void widenOver(const float* begin, const float* end, float& minimum, float& maximum) {
-  constexpr int kLanes = 16;
-  float lo[kLanes], hi[kLanes];
-  for (int k = 0; k < kLanes; ++k) {
-    lo[k] = minimum;
-    hi[k] = maximum;
+  using Lanes = float __attribute__((vector_size(16)));
+  using Mask = std::int32_t __attribute__((vector_size(16)));
+  constexpr int kVectors = 4, kWidth = 4, kLanes = kVectors * kWidth;
+  const Lanes invalid = {INVALID, INVALID, INVALID, INVALID};
+  Lanes lows[kVectors], highs[kVectors];
+  for (int j = 0; j < kVectors; ++j) {
+    lows[j] = Lanes{minimum, minimum, minimum, minimum};
+    highs[j] = Lanes{maximum, maximum, maximum, maximum};
   }
+  auto pick = [](Mask take, Lanes v, Lanes keep) { return (Lanes)(((Mask)v & take) | ((Mask)keep & ~take)); };
+  const float* p = begin;
+  for (; end - p >= kLanes; p += kLanes) {
+    for (int j = 0; j < kVectors; ++j) {
+      Lanes v;
+      std::memcpy(&v, p + j * kWidth, sizeof v);
+      const Mask valid = v != invalid;
+      lows[j] = pick(valid & (v < lows[j]), v, lows[j]);
+      highs[j] = pick(valid & (highs[j] < v), v, highs[j]);
+    }
+  }
+  float lo[kLanes], hi[kLanes];
+  std::memcpy(lo, lows, sizeof lo);
+  std::memcpy(hi, highs, sizeof hi);
   auto widenOne = [](float v, float& low, float& high) {
     const bool valid = v != INVALID;
     low = valid & (v < low) ? v : low;
     high = valid & (high < v) ? v : high;
   };
-  const float* p = begin;
-  for (; end - p >= kLanes; p += kLanes)
-    for (int k = 0; k < kLanes; ++k) widenOne(p[k], lo[k], hi[k]);
   for (; p < end; ++p) widenOne(*p, lo[0], hi[0]);
   float newMinimum = minimum, newMaximum = maximum;
   for (int k = 0; k < kLanes; ++k) {
