@@ -44,22 +44,27 @@ void widenOver(const float* begin, const float* end, float& minimum, float& maxi
   using Mask = std::int32_t __attribute__((vector_size(16)));
   constexpr int kVectors = 4, kWidth = 4, kLanes = kVectors * kWidth;
   const Lanes invalid = {INVALID, INVALID, INVALID, INVALID};
-  Lanes lows[kVectors], highs[kVectors];
-  for (int j = 0; j < kVectors; ++j) {
-    lows[j] = Lanes{minimum, minimum, minimum, minimum};
-    highs[j] = Lanes{maximum, maximum, maximum, maximum};
-  }
-  auto pick = [](Mask take, Lanes v, Lanes keep) { return (Lanes)(((Mask)v & take) | ((Mask)keep & ~take)); };
+  const Lanes low = {minimum, minimum, minimum, minimum}, high = {maximum, maximum, maximum, maximum};
+  Lanes lows[kVectors] = {low, low, low, low}, highs[kVectors] = {high, high, high, high};
+  // Four named pairs, as the compiler keeps an indexed array in memory.
+  Lanes l0 = low, l1 = low, l2 = low, l3 = low, h0 = high, h1 = high, h2 = high, h3 = high;
+  auto widen = [&](const float* at, Lanes& lo, Lanes& hi) {
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    const Mask valid = v != invalid;
+    const Mask lower = valid & (v < lo), higher = valid & (hi < v);
+    lo = (Lanes)(((Mask)v & lower) | ((Mask)lo & ~lower));
+    hi = (Lanes)(((Mask)v & higher) | ((Mask)hi & ~higher));
+  };
   const float* p = begin;
   for (; end - p >= kLanes; p += kLanes) {
-    for (int j = 0; j < kVectors; ++j) {
-      Lanes v;
-      std::memcpy(&v, p + j * kWidth, sizeof v);
-      const Mask valid = v != invalid;
-      lows[j] = pick(valid & (v < lows[j]), v, lows[j]);
-      highs[j] = pick(valid & (highs[j] < v), v, highs[j]);
-    }
+    widen(p, l0, h0);
+    widen(p + kWidth, l1, h1);
+    widen(p + 2 * kWidth, l2, h2);
+    widen(p + 3 * kWidth, l3, h3);
   }
+  lows[0] = l0, lows[1] = l1, lows[2] = l2, lows[3] = l3;
+  highs[0] = h0, highs[1] = h1, highs[2] = h2, highs[3] = h3;
   float lo[kLanes], hi[kLanes];
   std::memcpy(lo, lows, sizeof lo);
   std::memcpy(hi, highs, sizeof hi);
