@@ -1,10 +1,12 @@
 #include "formula/CompiledLine.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
 #include "formula/FormulaRuntime.h"
 #include "formula/ScriptLexer.h"
+#include "formula/SeriesOperators.h"
 
 namespace ostrel {
 
@@ -23,6 +25,7 @@ class LineCompiler {
   std::optional<CompiledLine> compile() {
     while (token_.kind != TokenKind::End)
       if (!statement()) return std::nullopt;
+    line_.findChains(runtime_);
     return std::move(line_);
   }
 
@@ -283,6 +286,116 @@ std::optional<CompiledLine> CompiledLine::compile(std::u16string_view script, bo
   return LineCompiler(script, hidden, runtime).compile();
 }
 
+// Nodes come after their operands, so one pass forward sees every operand first.
+void CompiledLine::findChains(FormulaRuntime& runtime) {
+  const std::size_t n = nodes_.size();
+  // Leaves of an operator made only of operators, variables and literals.
+  std::vector<std::uint32_t> leaves(n, 0);
+  std::vector<bool> chainable(n, false), inChain(n, false);
+  auto leavesOf = [&](std::uint32_t k) -> std::uint32_t {
+    const NodeKind kind = nodes_[k].kind;
+    if (kind == NodeKind::Variable || kind == NodeKind::Constant) return 1;
+    return chainable[k] ? leaves[k] : 0;
+  };
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const Node& node = nodes_[k];
+    if (node.kind != NodeKind::Operator) continue;
+    const std::uint32_t left = leavesOf(node.a), right = leavesOf(node.b);
+    chainable[k] = left && right && left + right <= kMaxChainLeaves;
+    if (!chainable[k]) continue;
+    leaves[k] = left + right;
+    inChain[node.a] = inChain[node.b] = true;
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    // A single operator is no chain: it goes through the runtime, whose cache may have it.
+    if (!chainable[k] || inChain[k] || leaves[k] < 3) continue;
+    Chain chain;
+    addToChain(k, chain);
+    std::vector<std::uint32_t> shape;
+    for (const ChainStep& s : chain.steps)
+      shape.insert(shape.end(), {static_cast<std::uint32_t>(s.op), s.left.leaf, s.left.index, s.right.leaf,
+                                 s.right.index});
+    chain.key = runtime.chainKey(std::move(shape));
+    nodes_[k].chain = static_cast<std::uint32_t>(chains_.size());
+    chains_.push_back(std::move(chain));
+  }
+}
+
+CompiledLine::ChainOperand CompiledLine::addToChain(std::uint32_t node, Chain& chain) const {
+  const Node& n = nodes_[node];
+  if (n.kind != NodeKind::Operator) {
+    chain.leaves.push_back(node);
+    return {true, static_cast<std::uint32_t>(chain.leaves.size() - 1)};
+  }
+  ChainStep step;
+  step.op = n.op;
+  step.left = addToChain(n.a, chain);
+  step.right = addToChain(n.b, chain);
+  chain.steps.push_back(step);
+  return {false, static_cast<std::uint32_t>(chain.steps.size() - 1)};
+}
+
+bool CompiledLine::runChain(FormulaRuntime& runtime, const Chain& chain, Value& out) const {
+  // Bars per pass of a step: a multiple of the operators' own chunk, so every bar goes
+  // through the same loop (vector or remainder) as in one operator over the whole series.
+  constexpr std::uint32_t kPass = 256;
+  std::array<Value, kMaxChainLeaves> values;
+  std::array<SeriesOperand, kMaxChainLeaves> operands;
+  std::uint32_t length = 0;
+  bool anySeries = false;
+  for (std::size_t i = 0; i < chain.leaves.size(); ++i) {
+    const Node& leaf = nodes_[chain.leaves[i]];
+    const Value* v = leaf.kind == NodeKind::Constant ? &constants_[leaf.a] : runtime.slotValue(leaf.a);
+    if (!v || v->isError()) return false;
+    const auto operand = SeriesOperand::of(*v);
+    if (!operand) return false;
+    if (operand->isSeries) {
+      if (anySeries && operand->length != length) return false;
+      length = operand->length;
+      anySeries = true;
+    }
+    operands[i] = *operand;
+    values[i] = *v;
+  }
+  // Every operator needs a series operand, else the interpreter's scalar rules apply.
+  std::array<bool, kMaxChainLeaves> stepHasSeries{};
+  auto hasSeries = [&](const ChainOperand& o) { return o.leaf ? operands[o.index].isSeries : stepHasSeries[o.index]; };
+  for (std::size_t s = 0; s < chain.steps.size(); ++s) {
+    stepHasSeries[s] = hasSeries(chain.steps[s].left) || hasSeries(chain.steps[s].right);
+    if (!stepHasSeries[s]) return false;
+  }
+  if (length == 0) return false;
+  const std::span<const Value> leaves(values.data(), chain.leaves.size());
+  if (const Value* cached = runtime.cachedResult(chain.key, leaves)) {
+    out = *cached;
+    return true;
+  }
+
+  const Series result = runtime.newSeries(length);
+  float passes[kMaxChainLeaves][kPass];
+  for (std::uint32_t first = 0; first < length; first += kPass) {
+    const std::uint32_t count = std::min(kPass, length - first);
+    auto operandAt = [&](const ChainOperand& o) {
+      if (!o.leaf) return SeriesOperand{passes[o.index], count, 0, true};
+      SeriesOperand leaf = operands[o.index];
+      if (leaf.isSeries) {
+        leaf.data += first;
+        leaf.length -= first;
+      }
+      return leaf;
+    };
+    for (std::size_t s = 0; s < chain.steps.size(); ++s) {
+      const ChainStep& step = chain.steps[s];
+      const bool head = s + 1 == chain.steps.size();
+      applySeriesOperator(step.op, operandAt(step.left), operandAt(step.right),
+                          Series{head ? result.data + first : passes[s], count});
+    }
+  }
+  out = Value::series(result);
+  runtime.keepResult(chain.key, leaves, out);
+  return true;
+}
+
 bool CompiledLine::fail(ScriptErrorCode code, const Site& site, ScriptErrorRecord& error) const {
   error = scriptErrorAt(code, script_, site.position, site.line);
   return false;
@@ -320,6 +433,7 @@ bool CompiledLine::evaluate(FormulaRuntime& runtime, std::uint32_t index, Value&
       return true;
     }
     case NodeKind::Operator: {
+      if (n.chain != kNoChain && runChain(runtime, chains_[n.chain], out)) return true;
       Value left, right;
       if (!evaluate(runtime, n.a, left, error) || !evaluate(runtime, n.b, right, error)) return false;
       if (runtime.binary(n.op, left, right, out)) return true;

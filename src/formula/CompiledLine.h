@@ -6,6 +6,11 @@
 // order of evaluation, results and error records; a script using anything else (blocks,
 // loops, declarations, member access, a syntax error) is not compiled and stays with the
 // interpreter.
+//
+// A chain of operators over variables and literals (C>MID AND V>1001) runs in one pass
+// when every operand is a series of one length or a number: chunk by chunk, each operator
+// through the same element-wise loops as one at a time, so the results keep their bits
+// while the intermediate series stay in a small buffer instead of the pool.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,7 +54,26 @@ class CompiledLine {
     std::uint32_t b = 0;
     CallTarget target;
     Site site;
+    std::uint32_t chain = kNoChain;  // an Operator heading a chain: index into chains_
   };
+  static constexpr std::uint32_t kNoChain = 0xFFFFFFFF;
+  // The operators of a chain in the order they apply, the last one the chain's head.
+  // Each operand is a leaf (a variable or a literal, by index into leaves) or an earlier
+  // step.
+  struct ChainOperand {
+    bool leaf = false;
+    std::uint32_t index = 0;
+  };
+  struct ChainStep {
+    HostOperator op = HostOperator::Add;
+    ChainOperand left, right;
+  };
+  struct Chain {
+    std::vector<std::uint32_t> leaves;  // nodes, in the order the interpreter reads them
+    std::vector<ChainStep> steps;
+    const void* key = nullptr;  // the runtime's key of the shape, for its call cache
+  };
+  static constexpr std::size_t kMaxChainLeaves = 8;
   // An assignment to a slot or an expression whose value is dropped; either evaluates a
   // comma sequence of expressions (arguments_[first..first+count)) and keeps the last.
   struct Statement {
@@ -61,12 +85,18 @@ class CompiledLine {
 
   bool evaluate(FormulaRuntime& runtime, std::uint32_t node, Value& out, ScriptErrorRecord& error) const;
   bool fail(ScriptErrorCode code, const Site& site, ScriptErrorRecord& error) const;
+  // Finds the chains once the whole line is parsed.
+  void findChains(FormulaRuntime& runtime);
+  ChainOperand addToChain(std::uint32_t node, Chain& chain) const;
+  // False, having done nothing, when an operand is missing or does not suit one pass.
+  bool runChain(FormulaRuntime& runtime, const Chain& chain, Value& out) const;
 
   std::u16string script_;
   std::vector<Node> nodes_;
   std::vector<Value> constants_;
   std::vector<std::uint32_t> arguments_;  // node indices of call arguments and sequences
   std::vector<Statement> statements_;
+  std::vector<Chain> chains_;
 };
 
 }  // namespace ostrel

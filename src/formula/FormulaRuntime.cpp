@@ -54,6 +54,7 @@ FormulaRuntime::FormulaRuntime(ScriptEngine& engine, const FormulaFunctionTable&
 void FormulaRuntime::forgetNames() {
   slots_.clear();
   slotIndex_.clear();
+  chainShapes_.clear();
   for (auto name : kDataNames) slotOf(name);
 }
 
@@ -64,6 +65,10 @@ std::uint32_t FormulaRuntime::slotOf(std::u16string_view name) {
   slots_.emplace_back();
   slotIndex_.emplace(std::u16string(name), slot);
   return slot;
+}
+
+const void* FormulaRuntime::chainKey(std::vector<std::uint32_t> shape) {
+  return &*chainShapes_.insert(std::move(shape)).first;
 }
 
 bool FormulaRuntime::get(std::u16string_view name, Value& out) {

@@ -4,6 +4,7 @@
 // series pool. Lines compiled at bind run on it directly; the others through the engine.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ class FormulaRuntime : public ScriptHost {
     slots_[slot].value = value;
     slots_[slot].defined = true;
   }
+  // The same address for every chain of operators of that shape (see CompiledLine), so
+  // that a chain repeated on another line finds its result in the call cache.
+  const void* chainKey(std::vector<std::uint32_t> shape);
+  // The call cache, for results computed outside the call dispatch.
+  const Value* cachedResult(const void* key, std::span<const Value> operands) { return calls_.find(key, operands); }
+  void keepResult(const void* key, std::span<const Value> operands, const Value& result) {
+    calls_.insert(key, operands, result);
+  }
   // What call() does with a name; invoke() does it.
   CallTarget resolveCall(std::u16string_view name, std::size_t argumentCount, bool hiddenLine);
   bool invoke(const CallTarget& target, std::span<const Value> arguments, Value& out);
@@ -96,6 +105,7 @@ class FormulaRuntime : public ScriptHost {
   std::vector<Slot> slots_;
   std::map<std::u16string, std::uint32_t, std::less<>> slotIndex_;
   std::vector<std::optional<CompiledLine>> compiled_;
+  std::set<std::vector<std::uint32_t>> chainShapes_;
   std::vector<Value> outputs_;
   std::vector<LineError> lineErrors_;
   std::vector<const float*> referenced_;  // reused by every collect
