@@ -70,8 +70,8 @@ void widenOver(const float* begin, const float* end, float& minimum, float& maxi
   std::memcpy(hi, highs, sizeof hi);
   auto widenOne = [](float v, float& low, float& high) {
     const bool valid = v != INVALID;
-    low = valid & (v < low) ? v : low;
-    high = valid & (high < v) ? v : high;
+    low = (valid & (v < low)) ? v : low;
+    high = (valid & (high < v)) ? v : high;
   };
   for (; p < end; ++p) widenOne(*p, lo[0], hi[0]);
   float newMinimum = minimum, newMaximum = maximum;

@@ -35,7 +35,7 @@ class FormulaInstance {
   // The data to evaluate and the visible bars first..last.
   void setData(const FormulaData& data, int first, int last);
   // The bars changed in place (or anything else the results depend on): the next
-  // compute evaluates again, over arrays made again.
+  // compute evaluates again, over the bars as they are then.
   void invalidate();
   // False when nothing is bound or the data has no bar; otherwise evaluates as needed.
   bool compute();
