@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the script engine (with its string library) and to the
 // formula translator and evaluator. Every input must end in a result or a numbered
-// error: no crash, no sanitizer report, no hang.
+// error: no crash, no sanitizer report, no hang; and the compiled formula lines must give
+// what the interpreter gives for the same lines, values and errors alike.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,38 @@ std::vector<KBar> fixtureBars() {
   return bars;
 }
 
+bool sameValue(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  if (!a.isSeries()) return a == b;
+  const Series x = a.asSeries(), y = b.asSeries();
+  return x.length == y.length && std::memcmp(x.data, y.data, x.length * sizeof(float)) == 0;
+}
+
+// Runs the instance's lines again as text through the script engine and stops the run at
+// the first difference.
+void compareWithInterpreter(const FormulaEngine& formulas, const FormulaInstance& instance, const FormulaData& data) {
+  ScriptEngine engine;
+  FormulaRuntime runtime(engine, formulas.functions(), nullptr);
+  SharedBarArrays arrays;
+  std::vector<FormulaLine> lines = instance.lines();
+  runtime.data().rebuild(data, arrays);
+  runtime.installDataNames(instance.parameters(), instance.first(), instance.last());
+  runtime.runLines(lines);
+  const auto& compiled = instance.lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].values.size() != compiled[i].values.size()) std::abort();
+    for (std::size_t k = 0; k < lines[i].values.size(); ++k)
+      if (!sameValue(lines[i].values[k], compiled[i].values[k])) std::abort();
+  }
+  const auto& a = runtime.lineErrors();
+  const auto& b = instance.runtime().lineErrors();
+  if (a.size() != b.size()) std::abort();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].line != b[i].line || a[i].error.code != b[i].error.code || a[i].error.line != b[i].error.line ||
+        a[i].error.context != b[i].error.context || a[i].error.sourceLine != b[i].error.sourceLine)
+      std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FormulaData fd;
       fd.bars = &bars;
       instance->setData(fd, 3, 30);
-      instance->compute();
+      if (instance->compute()) compareWithInterpreter(formulas, *instance, fd);
       instance->minimum();
     }
   }

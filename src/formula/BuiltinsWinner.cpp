@@ -45,9 +45,9 @@ bool winner(FormulaRuntime& runtime, Args args, Value& out) {
   }
   DataContext& data = runtime.data();
   const std::uint32_t n = data.barCount();
-  const float* high = data.high.data();
-  const float* low = data.low.data();
-  const float* volume = data.volume.data();
+  const float* high = data.high().data();
+  const float* low = data.low().data();
+  const float* volume = data.volume().data();
   const double circulatingShares = capitalOf(runtime) * kSharesPerLot;
   auto sharesOf = [&](std::uint32_t k) { return usable(volume[k]) ? volume[k] * kSharesPerLot : 0.0; };
   auto takesPart = [&](std::uint32_t k) { return usable(low[k]) && usable(high[k]) && usable(volume[k]); };

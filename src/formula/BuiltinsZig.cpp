@@ -10,10 +10,10 @@ namespace {
 // K = 0, 1, 2, 3 select OPEN, HIGH, LOW, CLOSE.
 const std::vector<float>* priceSeries(DataContext& data, int k) {
   switch (k) {
-    case 0: return &data.open;
-    case 1: return &data.high;
-    case 2: return &data.low;
-    case 3: return &data.close;
+    case 0: return &data.open();
+    case 1: return &data.high();
+    case 2: return &data.low();
+    case 3: return &data.close();
     default: return nullptr;
   }
 }

@@ -1,7 +1,6 @@
 #include "formula/DataContext.h"
 
-#include <algorithm>
-
+#include "formula/SharedBarArrays.h"
 #include "market/MarketTime.h"
 
 namespace ostrel {
@@ -47,34 +46,23 @@ float formulaDate(std::int32_t barTime) {
   return static_cast<float>((year - 1900) * 10000 + month * 100 + day);
 }
 
-void DataContext::rebuild(const FormulaData& data) {
+DataContext::DataContext() : arrays_(std::make_shared<const BarArrays>()) {}
+
+DataContext::~DataContext() = default;
+
+void DataContext::rebuild(const FormulaData& data, SharedBarArrays& source) {
   data_ = data;
-  const std::size_t n = data.bars ? data.bars->size() : 0;
-  for (auto* v : {&high, &open, &low, &close, &volume, &amount}) v->resize(n);
-  const std::size_t datesKept = std::min(n, date.size());
-  date.resize(n);
-  dateTimes_.resize(n);
-  const KBar* bars = n ? data.bars->data() : nullptr;
-  // Dates apart: their loop has a branch, the others none, so those can be vectorized.
-  float* __restrict h = high.data();
-  float* __restrict o = open.data();
-  float* __restrict l = low.data();
-  float* __restrict c = close.data();
-  float* __restrict v = volume.data();
-  float* __restrict a = amount.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    h[i] = bars[i].high;
-    o[i] = bars[i].open;
-    l[i] = bars[i].low;
-    c[i] = bars[i].close;
-    v[i] = bars[i].volume;
-    a[i] = bars[i].amount * 1000.0f;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i < datesKept && dateTimes_[i] == bars[i].time) continue;
-    date[i] = formulaDate(bars[i].time);
-    dateTimes_[i] = bars[i].time;
-  }
+  // Let go first, so that arrays nobody else holds can be filled again in place.
+  arrays_.reset();
+  arrays_ = source.arraysOf(data);
 }
+
+const std::vector<float>& DataContext::high() const { return arrays_->high; }
+const std::vector<float>& DataContext::open() const { return arrays_->open; }
+const std::vector<float>& DataContext::low() const { return arrays_->low; }
+const std::vector<float>& DataContext::close() const { return arrays_->close; }
+const std::vector<float>& DataContext::volume() const { return arrays_->volume; }
+const std::vector<float>& DataContext::amount() const { return arrays_->amount; }
+const std::vector<float>& DataContext::date() const { return arrays_->date; }
 
 }  // namespace ostrel

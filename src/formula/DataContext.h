@@ -1,7 +1,8 @@
 #pragma once
-// The bars a formula is evaluated over and the per-bar arrays of the data names, rebuilt
-// from the bars on every evaluation.
+// The bars a formula is evaluated over and the per-bar arrays of the data names, taken
+// for each evaluation from the arrays shared by the instances over the same bars.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,20 +37,29 @@ int periodCode(int period);
 // The DATE data name of a bar time: (year - 1900) * 10000 + month * 100 + day.
 float formulaDate(std::int32_t barTime);
 
+struct BarArrays;
+class SharedBarArrays;
+
 class DataContext {
  public:
+  DataContext();
+  ~DataContext();
   const FormulaData& data() const { return data_; }
-  std::uint32_t barCount() const { return static_cast<std::uint32_t>(close.size()); }
-  // Remembers the data and refills the arrays from its bars.
-  void rebuild(const FormulaData& data);
+  std::uint32_t barCount() const { return static_cast<std::uint32_t>(close().size()); }
+  // Remembers the data and takes the arrays of its bars from source.
+  void rebuild(const FormulaData& data, SharedBarArrays& source);
 
-  std::vector<float> high, open, low, close, volume, amount, date;
+  const std::vector<float>& high() const;
+  const std::vector<float>& open() const;
+  const std::vector<float>& low() const;
+  const std::vector<float>& close() const;
+  const std::vector<float>& volume() const;
+  const std::vector<float>& amount() const;
+  const std::vector<float>& date() const;
 
  private:
   FormulaData data_;
-  // The bar time each DATE element was made from; a bar whose time is unchanged keeps
-  // its date, as the date depends on nothing else.
-  std::vector<std::int32_t> dateTimes_;
+  std::shared_ptr<const BarArrays> arrays_;
 };
 
 }  // namespace ostrel

@@ -13,9 +13,10 @@ namespace ostrel {
 class FormulaEngine {
  public:
   FormulaEngine() { addBuiltinFunctions(functions_); }
-  // Each instance gets its own runtime, data context, pool and script engine.
-  std::unique_ptr<FormulaInstance> create(DrawingContext* drawing) const {
-    return std::make_unique<FormulaInstance>(translator_, functions_, drawing);
+  // Each instance gets its own runtime, data context, pool and script engine; instances
+  // given the same bars share the arrays of the bars they compute over.
+  std::unique_ptr<FormulaInstance> create(DrawingContext* drawing, std::shared_ptr<SharedBarArrays> bars = {}) const {
+    return std::make_unique<FormulaInstance>(translator_, functions_, drawing, std::move(bars));
   }
   const FormulaTranslator& translator() const { return translator_; }
   // Built-in and drawing functions are added here before the first instance is created.

@@ -1,7 +1,9 @@
 #include "formula/FormulaInstance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Trace.h"
 
@@ -31,25 +33,46 @@ constexpr RangeRule kRangeRules[] = {
 
 // Widens minimum and maximum by the valid values of [begin, end) exactly as widening
 // one value after another would, the first of equal values staying. Sixteen running
-// pairs keep the comparisons independent (the compiler turns them into vector blends).
-// Equal values other than zeros have the same bits, so the order of the pairs only shows
-// in a zero extreme: one value after another, the extreme becomes the first zero of the
-// sequence (the old extreme first) and no later zero, of either sign, replaces it.
+// pairs keep the comparisons independent; they are held as four vectors of four, so that
+// they stay in registers (lane k of vector j takes the values at 4 j + k of each run of
+// sixteen). Equal values other than zeros have the same bits, so the order of the pairs
+// only shows in a zero extreme: one value after another, the extreme becomes the first
+// zero of the sequence (the old extreme first) and no later zero, of either sign,
+// replaces it.
 void widenOver(const float* begin, const float* end, float& minimum, float& maximum) {
-  constexpr int kLanes = 16;
-  float lo[kLanes], hi[kLanes];
-  for (int k = 0; k < kLanes; ++k) {
-    lo[k] = minimum;
-    hi[k] = maximum;
-  }
-  auto widenOne = [](float v, float& low, float& high) {
-    const bool valid = v != INVALID;
-    low = valid & (v < low) ? v : low;
-    high = valid & (high < v) ? v : high;
+  using Lanes = float __attribute__((vector_size(16)));
+  using Mask = std::int32_t __attribute__((vector_size(16)));
+  constexpr int kVectors = 4, kWidth = 4, kLanes = kVectors * kWidth;
+  const Lanes invalid = {INVALID, INVALID, INVALID, INVALID};
+  const Lanes low = {minimum, minimum, minimum, minimum}, high = {maximum, maximum, maximum, maximum};
+  Lanes lows[kVectors] = {low, low, low, low}, highs[kVectors] = {high, high, high, high};
+  // Four named pairs, as the compiler keeps an indexed array in memory.
+  Lanes l0 = low, l1 = low, l2 = low, l3 = low, h0 = high, h1 = high, h2 = high, h3 = high;
+  auto widen = [&](const float* at, Lanes& lo, Lanes& hi) {
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    const Mask valid = v != invalid;
+    const Mask lower = valid & (v < lo), higher = valid & (hi < v);
+    lo = (Lanes)(((Mask)v & lower) | ((Mask)lo & ~lower));
+    hi = (Lanes)(((Mask)v & higher) | ((Mask)hi & ~higher));
   };
   const float* p = begin;
-  for (; end - p >= kLanes; p += kLanes)
-    for (int k = 0; k < kLanes; ++k) widenOne(p[k], lo[k], hi[k]);
+  for (; end - p >= kLanes; p += kLanes) {
+    widen(p, l0, h0);
+    widen(p + kWidth, l1, h1);
+    widen(p + 2 * kWidth, l2, h2);
+    widen(p + 3 * kWidth, l3, h3);
+  }
+  lows[0] = l0, lows[1] = l1, lows[2] = l2, lows[3] = l3;
+  highs[0] = h0, highs[1] = h1, highs[2] = h2, highs[3] = h3;
+  float lo[kLanes], hi[kLanes];
+  std::memcpy(lo, lows, sizeof lo);
+  std::memcpy(hi, highs, sizeof hi);
+  auto widenOne = [](float v, float& low, float& high) {
+    const bool valid = v != INVALID;
+    low = (valid & (v < low)) ? v : low;
+    high = (valid & (high < v)) ? v : high;
+  };
   for (; p < end; ++p) widenOne(*p, lo[0], hi[0]);
   float newMinimum = minimum, newMaximum = maximum;
   for (int k = 0; k < kLanes; ++k) {
@@ -69,8 +92,9 @@ void widenOver(const float* begin, const float* end, float& minimum, float& maxi
 }  // namespace
 
 FormulaInstance::FormulaInstance(const FormulaTranslator& translator, const FormulaFunctionTable& functions,
-                                 DrawingContext* drawing)
+                                 DrawingContext* drawing, std::shared_ptr<SharedBarArrays> bars)
     : translator_(translator),
+      bars_(bars ? std::move(bars) : std::make_shared<SharedBarArrays>()),
       engine_(std::make_unique<ScriptEngine>()),
       runtime_(std::make_unique<FormulaRuntime>(*engine_, functions, drawing)) {}
 
@@ -88,6 +112,7 @@ bool FormulaInstance::bind(const FormulaDefinition& definition) {
   std::vector<FormulaLine> lines;
   if (!translator_.parseFormula(definition.text, lines)) return false;
   lines_ = std::move(lines);
+  runtime_->compileLines(lines_);
   text_ = definition.text;
   referenceValues_ = definition.referenceValues;
   displayName_ = definition.displayName;
@@ -113,6 +138,7 @@ void FormulaInstance::setData(const FormulaData& data, int first, int last) {
 void FormulaInstance::invalidate() {
   std::lock_guard lock(mutex_);
   valuesDirty_ = rangeDirty_ = true;
+  bars_->markChanged();
 }
 
 bool FormulaInstance::compute() {
@@ -120,7 +146,7 @@ bool FormulaInstance::compute() {
   if (lines_.empty() || !data_.bars || data_.bars->empty()) return false;
   if (valuesDirty_) {
     runtime_->reset();
-    runtime_->data().rebuild(data_);
+    runtime_->data().rebuild(data_, *bars_);
     runtime_->installDataNames(parameters_, first_, last_);
     runtime_->runLines(lines_);
     valuesDirty_ = false;

@@ -13,6 +13,7 @@
 #include "formula/FormulaRuntime.h"
 #include "formula/FormulaTranslator.h"
 #include "formula/ScriptEngine.h"
+#include "formula/SharedBarArrays.h"
 
 namespace ostrel {
 
@@ -21,8 +22,10 @@ class FormulaInstance {
   static constexpr float kInitialMinimum = 1e10f;
   static constexpr float kInitialMaximum = -1e7f;
 
+  // Instances over the same bars may share their arrays; without bars, the instance
+  // makes its own.
   FormulaInstance(const FormulaTranslator& translator, const FormulaFunctionTable& functions,
-                  DrawingContext* drawing);
+                  DrawingContext* drawing, std::shared_ptr<SharedBarArrays> bars = {});
   FormulaInstance(const FormulaInstance&) = delete;
   FormulaInstance& operator=(const FormulaInstance&) = delete;
 
@@ -31,6 +34,8 @@ class FormulaInstance {
   bool bind(const FormulaDefinition& definition);
   // The data to evaluate and the visible bars first..last.
   void setData(const FormulaData& data, int first, int last);
+  // The bars changed in place (or anything else the results depend on): the next
+  // compute evaluates again, over the bars as they are then.
   void invalidate();
   // False when nothing is bound or the data has no bar; otherwise evaluates as needed.
   bool compute();
@@ -70,6 +75,7 @@ class FormulaInstance {
   float minimum_ = kInitialMinimum;
   float maximum_ = kInitialMaximum;
   mutable std::mutex mutex_;
+  std::shared_ptr<SharedBarArrays> bars_;
   std::unique_ptr<ScriptEngine> engine_;
   std::unique_ptr<FormulaRuntime> runtime_;
 };

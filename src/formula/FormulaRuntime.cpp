@@ -47,48 +47,88 @@ FormulaRuntime::FormulaRuntime(ScriptEngine& engine, const FormulaFunctionTable&
     : engine_(engine), functions_(functions), drawing_(drawing) {
   engine_.registerDefaultHost(this);
   engine_.setStatementLimit(kStatementLimit);
+  forgetNames();
+}
+
+// The data names take the first slots, in the order of kDataNames.
+void FormulaRuntime::forgetNames() {
+  slots_.clear();
+  slotIndex_.clear();
+  chainShapes_.clear();
+  for (auto name : kDataNames) slotOf(name);
+}
+
+std::uint32_t FormulaRuntime::slotOf(std::u16string_view name) {
+  auto it = slotIndex_.find(name);
+  if (it != slotIndex_.end()) return it->second;
+  const auto slot = static_cast<std::uint32_t>(slots_.size());
+  slots_.emplace_back();
+  slotIndex_.emplace(std::u16string(name), slot);
+  return slot;
+}
+
+const void* FormulaRuntime::chainKey(std::vector<std::uint32_t> shape) {
+  return &*chainShapes_.insert(std::move(shape)).first;
 }
 
 bool FormulaRuntime::get(std::u16string_view name, Value& out) {
-  auto it = variables_.find(name);
-  if (it == variables_.end()) return false;
-  out = it->second;
+  auto it = slotIndex_.find(name);
+  if (it == slotIndex_.end() || !slots_[it->second].defined) return false;
+  out = slots_[it->second].value;
   return true;
 }
 
 bool FormulaRuntime::set(std::u16string_view name, const Value& value) {
-  auto it = variables_.find(name);
-  if (it == variables_.end()) variables_.emplace(std::u16string(name), value);
-  else it->second = value;
+  setSlot(slotOf(name), value);
   return true;
 }
 
 bool FormulaRuntime::call(std::u16string_view name, std::span<const Value> arguments, Value& out) {
-  if (contains(kNamesCalledAsFunctions, name)) return get(name, out);
+  return invoke(resolveCall(name, arguments.size(), currentLine_ && currentLine_->hidden), arguments, out);
+}
 
+CallTarget FormulaRuntime::resolveCall(std::u16string_view name, std::size_t argumentCount, bool hiddenLine) {
+  using Kind = CallTarget::Kind;
+  if (contains(kNamesCalledAsFunctions, name)) return {Kind::Variable, nullptr, slotOf(name)};
   if (const FormulaFunction* f = functions_.find(name)) {
-    if (name == u"CURRBARSCOUNT" || arguments.size() < f->minimumArguments) return false;
-    if (!arguments.empty() && arguments[0].isSeries() && arguments[0].asSeries().length == 0) return false;
-    if (!f->argumentsOnly) return f->body(*this, arguments, out);
-    if (const Value* cached = calls_.find(f, arguments)) {
-      out = *cached;
-      return true;
-    }
-    if (!f->body(*this, arguments, out)) return false;
-    calls_.insert(f, arguments, out);
-    return true;
+    if (name == u"CURRBARSCOUNT" || argumentCount < f->minimumArguments) return {Kind::Unhandled};
+    return {Kind::Function, f};
   }
-
-  if (currentLine_ && currentLine_->hidden) {
-    if (const FormulaFunction* f = functions_.findHiddenLine(name)) return f->body(*this, arguments, out);
-    if (contains(kPassThroughWhenHidden, name)) {
-      out = arguments.empty() ? Value() : arguments[0];
-      return true;
-    }
+  if (hiddenLine) {
+    if (const FormulaFunction* f = functions_.findHiddenLine(name)) return {Kind::HiddenLineFunction, f};
+    if (contains(kPassThroughWhenHidden, name)) return {Kind::PassThrough};
   }
-
   // Pseudo-functions (Excute, DRAWBASELINE), drawing calls on drawn lines and unknown
-  // names: collect every argument for the drawing code.
+  // names.
+  return {Kind::Collect};
+}
+
+bool FormulaRuntime::invoke(const CallTarget& target, std::span<const Value> arguments, Value& out) {
+  switch (target.kind) {
+    case CallTarget::Kind::Variable: {
+      const Value* v = slotValue(target.slot);
+      if (!v) return false;
+      out = *v;
+      return true;
+    }
+    case CallTarget::Kind::Unhandled: return false;
+    case CallTarget::Kind::Function: {
+      const FormulaFunction* f = target.function;
+      if (!arguments.empty() && arguments[0].isSeries() && arguments[0].asSeries().length == 0) return false;
+      if (!f->argumentsOnly) return f->body(*this, arguments, out);
+      if (const Value* cached = calls_.find(f, arguments)) {
+        out = *cached;
+        return true;
+      }
+      if (!f->body(*this, arguments, out)) return false;
+      calls_.insert(f, arguments, out);
+      return true;
+    }
+    case CallTarget::Kind::HiddenLineFunction: return target.function->body(*this, arguments, out);
+    case CallTarget::Kind::PassThrough: out = arguments.empty() ? Value() : arguments[0]; return true;
+    case CallTarget::Kind::Collect: break;
+  }
+  // Every argument goes to the drawing code.
   for (const Value& a : arguments) {
     outputs_.push_back(a);
     if (currentLine_) currentLine_->values.push_back(a);
@@ -150,7 +190,7 @@ Series FormulaRuntime::newSeries(std::uint32_t length) {
 }
 
 void FormulaRuntime::reset() {
-  variables_.clear();
+  for (Slot& slot : slots_) slot = Slot{};
   outputs_.clear();
   calls_.clear();
   pool_.reset();
@@ -161,40 +201,54 @@ void FormulaRuntime::installDataNames(const std::map<std::u16string, double, std
                                       int last) {
   for (const auto& [name, value] : parameters)
     if (!isDataName(name)) set(name, Value::real(value));
-  auto series = [](std::vector<float>& v) {
-    return Value::series(Series{v.data(), static_cast<std::uint32_t>(v.size())});
+  // Nothing writes to a data name's series: every result goes to a new one of the pool.
+  auto series = [](const std::vector<float>& v) {
+    return Value::series(Series{const_cast<float*>(v.data()), static_cast<std::uint32_t>(v.size())});
   };
-  const struct {
-    std::vector<float>* values;
-    std::u16string_view names[3];
-  } arrays[] = {
-      {&data_.high, {u"HIGH", u"H", u"INDEXH"}},     {&data_.open, {u"OPEN", u"O", u"INDEXO"}},
-      {&data_.low, {u"LOW", u"L", u"INDEXL"}},       {&data_.close, {u"CLOSE", u"C", u"INDEXC"}},
-      {&data_.volume, {u"VOL", u"V", u"INDEXV"}},    {&data_.amount, {u"AMOUNT", u"A", u"INDEXA"}},
-  };
-  for (const auto& a : arrays)
-    for (auto name : a.names) set(name, series(*a.values));
-  set(u"DATE", series(data_.date));
+  // Three names each, in the order of kDataNames.
+  const std::vector<float>* const arrays[] = {&data_.high(),  &data_.open(),   &data_.low(),
+                                              &data_.close(), &data_.volume(), &data_.amount()};
+  std::uint32_t slot = 0;
+  for (const std::vector<float>* a : arrays)
+    for (int k = 0; k < 3; ++k) setSlot(slot++, series(*a));
   const FormulaData& d = data_.data();
-  set(u"CAPITAL", Value::real(d.financeReportDate > 0 ? d.circulatingShares * kLotsPerTenThousandShares : kNoCapital));
-  set(u"PERIOD", Value::real(periodCode(d.period)));
-  set(u"DRAWNULL", Value::real(kInvalid));
-  set(u"DRAWDATA_SIZE", Value::real(static_cast<double>(last) - first + 1));
-  set(u"ADVANCE", Value::real(d.advance));
-  set(u"DECLINE", Value::real(d.decline));
+  const Value rest[] = {
+      series(data_.date()),
+      Value::real(d.financeReportDate > 0 ? d.circulatingShares * kLotsPerTenThousandShares : kNoCapital),
+      Value::real(periodCode(d.period)),
+      Value::real(kInvalid),
+      Value::real(static_cast<double>(last) - first + 1),
+      Value::real(d.advance),
+      Value::real(d.decline),
+  };
+  for (const Value& v : rest) setSlot(slot++, v);
+}
+
+void FormulaRuntime::compileLines(const std::vector<FormulaLine>& lines) {
+  forgetNames();
+  compiled_.clear();
+  for (const auto& line : lines) compiled_.push_back(CompiledLine::compile(line.script, line.hidden != 0, *this));
 }
 
 void FormulaRuntime::runLines(std::vector<FormulaLine>& lines) {
   outputs_.clear();
   lineErrors_.clear();
-  for (auto& line : lines) {
+  const bool compiled = compiled_.size() == lines.size();
+  ScriptErrorRecord error;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    FormulaLine& line = lines[i];
     currentLine_ = &line;
     line.values.clear();
-    if (!engine_.runWide(line.script)) {
-      lineErrors_.push_back(LineError{static_cast<std::size_t>(&line - lines.data()), engine_.error()});
-      if (traceEnabled())
-        tracef("-> formula line failed: %s at \"%s\"", engine_.error().message.c_str(),
-               engine_.error().context.c_str());
+    bool ok;
+    if (compiled && compiled_[i]) {
+      ok = compiled_[i]->run(*this, error);
+    } else {
+      ok = engine_.runWide(line.script);
+      if (!ok) error = engine_.error();
+    }
+    if (!ok) {
+      lineErrors_.push_back(LineError{i, error});
+      if (traceEnabled()) tracef("-> formula line failed: %s at \"%s\"", error.message.c_str(), error.context.c_str());
     }
     collectPool();
   }
@@ -206,8 +260,8 @@ void FormulaRuntime::runLines(std::vector<FormulaLine>& lines) {
 void FormulaRuntime::collectPool() {
   do {
     referenced_.clear();
-    for (const auto& [name, v] : variables_)
-      if (v.isSeries()) referenced_.push_back(v.asSeries().data);
+    for (const Slot& slot : slots_)
+      if (slot.defined && slot.value.isSeries()) referenced_.push_back(slot.value.asSeries().data);
     for (const auto& v : outputs_)
       if (v.isSeries()) referenced_.push_back(v.asSeries().data);
     calls_.appendResults(referenced_);

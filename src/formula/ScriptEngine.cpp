@@ -147,20 +147,26 @@ bool ScriptEngine::registerObject(std::string_view gbkName, ScriptHost* host) {
   return true;
 }
 
-void ScriptEngine::raise(ScriptErrorCode code) {
-  error_.code = code;
-  error_.message = std::string(scriptErrorMessage(code));
-  error_.line = cursor_.line;
-  const std::size_t pos = std::min(token_.position, text_.size());
-  error_.context = cutGbk(utf16ToGbk(text_.substr(pos, kContextBytes)), kContextBytes);
+ScriptErrorRecord scriptErrorAt(ScriptErrorCode code, std::u16string_view text, std::size_t position, int line) {
+  ScriptErrorRecord error;
+  error.code = code;
+  error.message = std::string(scriptErrorMessage(code));
+  error.line = line;
+  const std::size_t pos = std::min(position, text.size());
+  error.context = cutGbk(utf16ToGbk(text.substr(pos, kContextBytes)), kContextBytes);
   std::size_t begin = 0;
   if (pos > 0) {
-    const std::size_t lineFeed = text_.rfind(u'\n', pos - 1);
+    const std::size_t lineFeed = text.rfind(u'\n', pos - 1);
     if (lineFeed != std::u16string_view::npos) begin = lineFeed + 1;
   }
-  std::size_t end = text_.find_first_of(u"\r\n", pos);
-  if (end == std::u16string_view::npos) end = text_.size();
-  error_.sourceLine = utf16ToGbk(text_.substr(begin, std::min(end - begin, kSourceLineChars)));
+  std::size_t end = text.find_first_of(u"\r\n", pos);
+  if (end == std::u16string_view::npos) end = text.size();
+  error.sourceLine = utf16ToGbk(text.substr(begin, std::min(end - begin, kSourceLineChars)));
+  return error;
+}
+
+void ScriptEngine::raise(ScriptErrorCode code) {
+  error_ = scriptErrorAt(code, text_, token_.position, cursor_.line);
   throw ScriptAbort{code};
 }
 
@@ -814,31 +820,36 @@ Value ScriptEngine::binary(HostOperator op, const Value& left, const Value& righ
   Value out;
   for (const auto& o : objects_)
     if (o.name.empty() && o.host->binary(op, left, right, out)) return out;
-  auto compare = [&](auto predicate) {
+  return checked(scalarOperator(op, left, right));
+}
+
+std::optional<Value> scalarOperator(HostOperator op, const Value& left, const Value& right) {
+  auto compare = [&](auto predicate) -> std::optional<Value> {
     const auto c = varCompare(left, right);
-    if (!c) raise(ScriptErrorCode::TypeMismatch);
+    if (!c) return std::nullopt;
     return Value::boolean(predicate(*c));
   };
   switch (op) {
     case HostOperator::Add:
     case HostOperator::Subtract: {
       // The right operand takes the left one's type first: "1" + 2 is "12".
-      const Value r = left.type() == right.type() ? right : checked(changeType(right, left.type()));
-      return checked(op == HostOperator::Add ? varAdd(left, r) : varSub(left, r));
+      std::optional<Value> r = left.type() == right.type() ? right : changeType(right, left.type());
+      if (!r) return std::nullopt;
+      return op == HostOperator::Add ? varAdd(left, *r) : varSub(left, *r);
     }
-    case HostOperator::Multiply: return checked(varMul(left, right));
-    case HostOperator::Divide: return checked(varDiv(left, right));
+    case HostOperator::Multiply: return varMul(left, right);
+    case HostOperator::Divide: return varDiv(left, right);
     case HostOperator::Equal: return compare([](int c) { return c == 0; });
     case HostOperator::NotEqual: return compare([](int c) { return c != 0; });
     case HostOperator::Less: return compare([](int c) { return c < 0; });
     case HostOperator::LessOrEqual: return compare([](int c) { return c <= 0; });
     case HostOperator::Greater: return compare([](int c) { return c > 0; });
     case HostOperator::GreaterOrEqual: return compare([](int c) { return c >= 0; });
-    case HostOperator::And: return checked(varAnd(left, right));
-    case HostOperator::Or: return checked(varOr(left, right));
-    case HostOperator::Xor: return checked(varXor(left, right));
+    case HostOperator::And: return varAnd(left, right);
+    case HostOperator::Or: return varOr(left, right);
+    case HostOperator::Xor: return varXor(left, right);
   }
-  raise(ScriptErrorCode::TypeMismatch);
+  return std::nullopt;
 }
 
 Value ScriptEngine::evaluateNested(std::u16string text) {

@@ -46,6 +46,13 @@ struct ScriptErrorRecord {
   std::string sourceLine;  // the whole line holding that token, at most 99 characters
 };
 
+// The record of an error raised at the token starting at position of text; line is the
+// line counter of the lexer's cursor at that moment.
+ScriptErrorRecord scriptErrorAt(ScriptErrorCode code, std::u16string_view text, std::size_t position, int line);
+
+// An operator on two values no host handled: the scalar rules, nothing on a type mismatch.
+std::optional<Value> scalarOperator(HostOperator op, const Value& left, const Value& right);
+
 class ScriptLibrary;
 class ScriptFileLibrary;
 

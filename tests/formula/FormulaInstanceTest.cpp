@@ -280,10 +280,11 @@ TEST_F(FormulaInstanceTest, RepeatedCallsShareOneResult) {
   std::u16string text;
   for (int i = 0; i < 50; ++i) text += u"X:=C*2+1-O;";
   evaluate(text + u"Y:X;A:STD(C,3);B:STD(C,3)+1;");
-  // C*2, C*2+1 and X once for all 50 lines; STD(C,3) once for both lines.
+  // X once for all 50 lines, its operators in one pass; STD(C,3) once for both lines,
+  // and STD(C,3)+1.
   const auto& lines = instance->lines();
   EXPECT_EQ(lines[0].values[0].asSeries().data, lines[49].values[0].asSeries().data);
-  EXPECT_EQ(instance->runtime().pool().blocksInUse(), 5u);
+  EXPECT_EQ(instance->runtime().pool().blocksInUse(), 3u);
   EXPECT_EQ(series(50), series(0));
   EXPECT_EQ(series(52)[3], series(51)[3] + 1);
 }

@@ -55,7 +55,7 @@ FormulaPicture pictureOf(const FormulaInstance& formula) {
   const DataContext& data = formula.data();
   for (int k = 0; k < count; ++k) {
     const auto bar = static_cast<std::size_t>(picture.first + k);
-    picture.rising.push_back(bar < data.close.size() && data.close[bar] >= data.open[bar]);
+    picture.rising.push_back(bar < data.close().size() && data.close()[bar] >= data.open()[bar]);
   }
   return picture;
 }

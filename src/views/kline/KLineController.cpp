@@ -35,7 +35,7 @@ KLineController::KLineController(KLineModel& model, KLineServices services, KLin
     : model_(model), services_(std::move(services)), host_(host) {
   model_.period = settings().period();
   model_.adjustMode = settings().adjustMode();
-  if (services_.engine) model_.setMainFormula(services_.engine->create(nullptr));
+  if (services_.engine) model_.setMainFormula(services_.engine->create(nullptr, formulaBars_));
   if (ImageSource* images = services_.images) {
     KLineSkin skin;
     for (std::size_t k = 0; k < std::size(kButtonImages); ++k) skin.buttons[k] = images->image(kButtonImages[k]);
@@ -90,7 +90,7 @@ void KLineController::bindPane(KLinePane& pane, const std::u16string& name) {
   FormulaLibraryHold hold(*services_.library);
   const FormulaDefinition* definition = services_.library->findByName(name);
   if (!definition) return;  // the pane stays empty
-  pane.formula = services_.engine->create(nullptr);
+  pane.formula = services_.engine->create(nullptr, formulaBars_);
   if (!pane.formula->bind(*definition)) pane.formula.reset();
 }
 

@@ -96,6 +96,8 @@ class KLineController {
   std::optional<bool> shownIndex_;  // whether the side tabs are those of an index; none before the first stock
   std::vector<std::u16string> savedPaneNames_;
   std::u16string savedMainName_;
+  // The main formula and the panes' formulas compute over the same bars.
+  std::shared_ptr<SharedBarArrays> formulaBars_ = std::make_shared<SharedBarArrays>();
 };
 
 }  // namespace ostrel
