@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaObject>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,6 +22,14 @@ namespace ostrel {
 namespace {
 
 constexpr const char* kTabLabels[kPageCount] = {"报价分析", "即时分析", "技术分析", "基本资料", "自选股票"};
+// The intraday page's layouts: chart count and menu text.
+struct IntradayLayoutItem {
+  int charts;
+  const char* text;
+};
+constexpr IntradayLayoutItem kIntradayLayoutItems[] = {
+    {1, "一个窗口"}, {2, "二个窗口"}, {4, "四个窗口"}, {6, "六个窗口"}, {9, "九个窗口"}};
+constexpr const char* kLayoutMenuText = "窗口";
 
 }  // namespace
 
@@ -40,6 +49,17 @@ ContentPanel::ContentPanel(MarketDataStore& store, KLineServices services, DataS
   tabRow_->setExpanding(false);
   connect(tabRow_, &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0 && onTabClicked) onTabClicked(kFirstPage + index);
+  });
+  // The 即时分析 tab's menu chooses how many intraday charts the page shows.
+  tabRow_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabRow_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (tabRow_->tabAt(at) != kIntradayPage - kFirstPage) return;
+    QMenu menu(this);
+    QMenu* layouts = menu.addMenu(QString::fromUtf8(kLayoutMenuText));
+    for (const IntradayLayoutItem& item : kIntradayLayoutItems)
+      connect(layouts->addAction(QString::fromUtf8(item.text)), &QAction::triggered, this,
+              [this, charts = item.charts] { showIntradayLayout(charts); });
+    menu.exec(tabRow_->mapToGlobal(at));
   });
   layout->addWidget(stack_, 1);
   layout->addWidget(tabRow_);
@@ -146,6 +166,11 @@ bool ContentPanel::showPage(int page) {
   tabRow_->setCurrentIndex(page - kFirstPage);
   if (QWidget* keys = keyTarget(page)) keys->setFocus();
   return true;
+}
+
+void ContentPanel::showIntradayLayout(int charts) {
+  showPage(kIntradayPage);
+  intraday().command(window_message::kIntradayLayout, charts);
 }
 
 void ContentPanel::poll() {

@@ -47,6 +47,8 @@ class ContentPanel : public QWidget, public StoreObserver {
   // Switches to a page (3000-3004); false when it is no page.
   bool showPage(int page);
   int currentPage() const { return current_; }
+  // The intraday page with 1, 2, 4, 6 or 9 charts.
+  void showIntradayLayout(int charts);
   // The page's view, created when missing (3004 is the quote table's).
   QWidget* pageView(int page);
   bool created(int page) const { return views_.count(page == kUserStockPage ? kQuotePage : page) != 0; }

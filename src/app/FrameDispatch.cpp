@@ -5,6 +5,7 @@
 #include "app/AnalysisWindows.h"
 #include "app/CompanyPage.h"
 #include "app/ContentPanel.h"
+#include "app/FrameStatusBar.h"
 #include "app/IntradayWindow.h"
 #include "app/KLineWidget.h"
 #include "app/MainFrame.h"
@@ -31,6 +32,8 @@ namespace ostrel {
 namespace {
 
 constexpr int kDailyPeriod = static_cast<int>(KPeriod::Day);
+constexpr const char* kAddedText = "已加入自选股";
+constexpr int kStatusMessageMs = 3000;
 constexpr const char* kOfflineText = "脱机浏览时不能使用此功能，请登录后再试（系统 → 重新登录）。";
 
 // The indices of the index commands, in command order.
@@ -79,6 +82,9 @@ struct QuickPeriod {
   int number;
   KPeriod period;
 };
+// 81, 82, 84, 86, 89: the intraday page with that many charts less 80.
+constexpr int kQuickLayoutBase = 80;
+constexpr int kIntradayLayouts[] = {1, 2, 4, 6, 9};
 constexpr QuickPeriod kQuickPeriods[] = {{92, KPeriod::Min5}, {93, KPeriod::Min15}, {94, KPeriod::Min30},
                                          {95, KPeriod::Min60}, {96, KPeriod::Day},   {97, KPeriod::Week},
                                          {98, KPeriod::Month}, {99, KPeriod::Year}};
@@ -96,6 +102,8 @@ void MainFrame::showQuoteTable() {
   if (!entering) return;
   if (table.view().model().rowCount() == 0) table.showCategory(table.view().model().category);
   else table.view().input().refresh();
+  // The list shows the stock the charts showed last, so that Enter opens it again.
+  table.view().input().selectStock(store_.currentId());
   store_.refreshQuoteTable();
 }
 
@@ -128,6 +136,9 @@ void MainFrame::showIndex(StockId id) {
 }
 
 void MainFrame::openStock(StockId id, bool keepIntraday) {
+  // A stock opened from no list pages through the whole market.
+  store_.setBrowseList(std::move(nextBrowseList_));
+  nextBrowseList_.clear();
   if (!store_.selectId(id)) trace("-> the chosen stock could not be opened\n");
   if (keepIntraday && content_->currentPage() == kIntradayPage) showIntraday(IntradayMode::Chart);
   else content_->showPage(kKLinePage);
@@ -141,6 +152,7 @@ void MainFrame::addUserStock(StockId id) {
   navigation_->userListChanged();
   if (content_->created(kQuotePage)) content_->quoteTable().view().input().userListChanged();
   navigation_->setCurrentIndex(NavigationPanel::kUserStockTab);
+  status_->showMessage(QString::fromUtf8(kAddedText), kStatusMessageMs);
 }
 
 void MainFrame::removeUserStock(StockId id) {
@@ -169,6 +181,8 @@ void MainFrame::quickCommand(int number) {
     if (ranking.number == number) return showQuoteCategory(ranking.category, kColumnChangePercent);
   for (const QuickPeriod& quick : kQuickPeriods)
     if (quick.number == number) return showKLine(static_cast<int>(quick.period));
+  for (int charts : kIntradayLayouts)
+    if (number == kQuickLayoutBase + charts) return content_->showIntradayLayout(charts);
   // Any other number is the shown view's own.
   if (content_->currentPage() == kIntradayPage) content_->intraday().command(number);
   else if (content_->currentPage() == kKLinePage) content_->chart().view().input().command(number);
@@ -353,9 +367,13 @@ bool MainFrame::handleKey(QKeyEvent* event) {
       return true;
     case Qt::Key_F6: showUserStocks(); return true;
     case Qt::Key_F10: showCompany(); return true;
-    case Qt::Key_F11:
-      if (page == kIntradayPage || page == kKLinePage) addUserStock(0);
-      return page == kIntradayPage || page == kKLinePage;
+    case Qt::Key_F11: {
+      // The stock the page shows: the list's selected row (none: nothing), else the current stock.
+      const QuoteTableModel& list = content_->quoteTable().view().model();
+      const StockId id = onList ? list.idAt(list.selected) : store_.currentId();
+      if (id != 0) addUserStock(id);
+      return true;
+    }
     case Qt::Key_F12: showQuoteTable(); return true;
     default: return false;
   }

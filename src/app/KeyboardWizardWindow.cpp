@@ -143,6 +143,10 @@ void KeyboardWizardWindow::wizardClosed() {
   if (previousFocus_) previousFocus_->setFocus();
 }
 
+void KeyboardWizardWindow::setBrowseList(std::vector<StockId> ids) {
+  if (frame_) frame_->setBrowseList(std::move(ids));
+}
+
 void KeyboardWizardWindow::notifyFrame(int code, std::uint32_t first, std::uint32_t second) {
   if (frame_) frame_->notifyFrame(code, first, second);
 }

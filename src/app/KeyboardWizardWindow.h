@@ -37,6 +37,7 @@ class KeyboardWizardWindow : public QFrame, public KeyboardWizardHost {
   void wizardChanged() override;
   void wizardClosed() override;
   void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) override;
+  void setBrowseList(std::vector<StockId> ids) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AnalysisWindows.h"
 #include "net/IndexStatus.h"
@@ -65,6 +66,8 @@ class MainFrame : public QMainWindow, public FrameSink {
   bool runCommand(int command, std::uint32_t value = 0);
   // A view's notification (notification::) with its two values; other codes are ignored.
   void notifyFrame(int code, std::uint32_t first, std::uint32_t second = 0) override;
+  // Kept for the next stock opened: the charts then page through that list.
+  void setBrowseList(std::vector<StockId> ids) override { nextBrowseList_ = std::move(ids); }
   // A key of the content panel before the page sees it (the page then gets it too); true
   // when the frame acted on it.
   bool handleKey(QKeyEvent* event);
@@ -122,6 +125,7 @@ class MainFrame : public QMainWindow, public FrameSink {
   NewsTicker* ticker_ = nullptr;
   QPointer<MessagePopup> popup_;
   std::string messageLink_;  // of the last pop-up message
+  std::vector<StockId> nextBrowseList_;  // the list the next opened stock comes from
   std::unique_ptr<FrameJobs> jobs_;
   QTimer linkTimer_;
   bool relogin_ = false;

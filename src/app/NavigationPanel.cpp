@@ -68,7 +68,14 @@ bool NavigationPanel::itemCommand(const QTreeWidgetItem& item, int& code, std::u
 void NavigationPanel::open(QTreeWidgetItem* item) {
   int code = 0;
   std::uint32_t value = 0;
-  if (item && frame_ && itemCommand(*item, code, value)) frame_->notifyFrame(code, value);
+  if (!item || !frame_ || !itemCommand(*item, code, value)) return;
+  // A stock of the user's list pages through that list in the charts.
+  if (item->treeWidget() == users_) {
+    std::vector<StockId> listed;
+    for (const UserStock& entry : userList_.entries()) listed.push_back(entry.id);
+    frame_->setBrowseList(std::move(listed));
+  }
+  frame_->notifyFrame(code, value);
 }
 
 void NavigationPanel::userStockMenu(const QPoint& at) {

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <map>
 
 #include "app/ChartEvents.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* kTabNames[] = {"上证A股", "深证A股", "上证指数", "深证指数", "深中小",
                                      "深创业",  "沪深A股", "自选股",   "板块"};
 constexpr const char* kRemoveText = "删除";  // the user's list's only menu item
+constexpr const char* kAddUserText = "加入自选股";
+constexpr const char* kRemoveUserText = "删除自选股";
 
 ListKey listKey(int key) {
   switch (key) {
@@ -108,12 +111,28 @@ void QuoteTableWidget::notifyFrame(int code, std::uint32_t first, std::uint32_t 
   if (frame_) frame_->notifyFrame(code, first, second);
 }
 
-void QuoteTableWidget::setBrowseList(std::vector<StockId> ids) { store_.setBrowseList(std::move(ids)); }
+void QuoteTableWidget::setBrowseList(std::vector<StockId> ids) {
+  if (frame_) frame_->setBrowseList(std::move(ids));
+}
 
 void QuoteTableWidget::showContextMenu(const QuoteMenu& shown) {
   QMenu menu(this);
-  if (shown.userList) menu.addAction(QString::fromUtf8(kRemoveText))->setData(cmd::kRemoveUserStock);
-  else fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(shown.checks));
+  if (shown.userList) {
+    menu.addAction(QString::fromUtf8(kRemoveText))->setData(cmd::kRemoveUserStock);
+  } else {
+    // The selected row's stock into or out of the user's list, whichever applies, then menu 207.
+    const QuoteTableModel& model = view_->model();
+    const std::vector<StockId> users = source_.userStocks();
+    const bool listed = std::find(users.begin(), users.end(), model.idAt(model.selected)) != users.end();
+    QAction* add = menu.addAction(QString::fromUtf8(kAddUserText));
+    add->setData(cmd::kAddUserStock);
+    add->setEnabled(!listed);
+    QAction* remove = menu.addAction(QString::fromUtf8(kRemoveUserText));
+    remove->setData(cmd::kRemoveUserStock);
+    remove->setEnabled(listed);
+    menu.addSeparator();
+    fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(shown.checks));
+  }
   if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
     view_->input().command(chosen->data().toInt());
 }

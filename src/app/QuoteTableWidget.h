@@ -1,9 +1,9 @@
 #pragma once
 // The window side of the quote table: paints it through the raster canvas, translates
 // keys, wheel and mouse into the view's input, shows the category tab row along the
-// bottom with the block menu of its "板块" tab, and the context menus. Opening a row and
-// the menu commands go to the frame sink; a row of the user's list opened sets the store's
-// browse order first.
+// bottom with the block menu of its "板块" tab, and the context menus. Opening a row (with
+// the rows in their shown order as its browse list) and the menu commands go to the frame
+// sink.
 #include <QWidget>
 #include <memory>
 

@@ -127,11 +127,20 @@ void RankingWindow::refill() {
     items << item;
   }
   list_->addTopLevelItems(items);
+  // Every fill shows the list from its top with the leader selected.
+  if (!items.isEmpty()) list_->setCurrentItem(items.front());
+  list_->scrollToTop();
 }
 
 void RankingWindow::openRow(int row) {
   if (row < 0 || context_.sink == nullptr) return;
-  if (const auto stock = table_.stockAt(static_cast<std::size_t>(row))) context_.sink->notifyFrame(notification::kShowStock, *stock);
+  const auto stock = table_.stockAt(static_cast<std::size_t>(row));
+  if (!stock) return;
+  std::vector<StockId> ranked;
+  for (std::size_t i = 0; i < table_.rows().size(); ++i)
+    if (const auto id = table_.stockAt(i)) ranked.push_back(*id);
+  context_.sink->setBrowseList(std::move(ranked));
+  context_.sink->notifyFrame(notification::kShowStock, *stock);
 }
 
 }  // namespace ostrel

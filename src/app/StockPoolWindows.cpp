@@ -85,7 +85,13 @@ void PoolPage::showRows(std::vector<PoolRow> rows, const std::vector<PoolColumn>
 
 void PoolPage::pickRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || sink_ == nullptr) return;
-  if (const auto stock = pickedPoolStock(rows_[row], codeColumn_)) sink_->notifyFrame(notification::kShowStock, *stock);
+  const auto stock = pickedPoolStock(rows_[row], codeColumn_);
+  if (!stock) return;
+  std::vector<StockId> pool;
+  for (const PoolRow& listed : rows_)
+    if (const auto id = pickedPoolStock(listed, codeColumn_)) pool.push_back(*id);
+  sink_->setBrowseList(std::move(pool));
+  sink_->notifyFrame(notification::kShowStock, *stock);
 }
 
 TechnicalPoolWindow::TechnicalPoolWindow(AnalysisContext context, QWidget* parent)

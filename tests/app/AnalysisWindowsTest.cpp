@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -41,7 +42,9 @@ constexpr int kDxjlId = 1007;
 
 struct RecordingSink : FrameSink {
   void notifyFrame(int code, std::uint32_t value, std::uint32_t) override { told.emplace_back(code, value); }
+  void setBrowseList(std::vector<StockId> ids) override { browse = std::move(ids); }
   std::vector<std::pair<int, std::uint32_t>> told;
+  std::vector<StockId> browse;
 };
 
 std::string fetch(const std::string& url) {
@@ -136,6 +139,10 @@ TEST_F(AnalysisWindowsTest, GainersAreTheLargestChangesAndTheMarketButtonsSortsA
   const auto expected = changes();
   ASSERT_GE(expected.size(), 50u);
   ASSERT_EQ(list->topLevelItemCount(), 50);
+  // Shown from the top with the leader selected.
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+  EXPECT_EQ(list->verticalScrollBar()->value(), 0);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(list->topLevelItem(i)->text(0).toStdString(), std::to_string(i + 1));
     EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(), codeText(expected[i].second)) << i;
@@ -163,10 +170,13 @@ TEST_F(AnalysisWindowsTest, GainersAreTheLargestChangesAndTheMarketButtonsSortsA
   EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
   EXPECT_EQ(columnOf(list, 0).front(), "1");
 
-  // A double click shows the row's stock.
-  emit list->itemDoubleClicked(list->topLevelItem(0), 1);
+  // A double click shows the row's stock, with the rows in their shown order to page through.
+  emit list->itemDoubleClicked(list->topLevelItem(1), 1);
   ASSERT_FALSE(sink_.told.empty());
-  EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kShowStock, *makeStockId(Market::SH, codes.front())));
+  EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kShowStock, *makeStockId(Market::SH, codes[1])));
+  std::vector<std::string> browsed;
+  for (StockId id : sink_.browse) browsed.push_back(codeText(id));
+  EXPECT_EQ(browsed, codes);
 
   // 跌幅前50名 replaces the window: the falling half, the largest fall first.
   QPointer<RankingWindow> first(window);
@@ -317,6 +327,7 @@ TEST_F(FixtureServiceTest, PoolTabsFetchTheirPoolOncePutTheirFormulaOnTheChartAn
   EXPECT_EQ(sink_.told.size(), told);
   QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, rowPoint(page->list(), 0));
   EXPECT_EQ(sink_.told.back(), std::make_pair(notification::kShowStock, 6291456u));
+  EXPECT_EQ(sink_.browse, std::vector<StockId>{6291456u});  // the pool's rows with a stock
 
   // Back to a page already made: no new fetch; a command without a page changes nothing.
   EXPECT_TRUE(selectTechnicalPoolTab(frame_.get(), 5410, panel, context(fixtureBase_)));

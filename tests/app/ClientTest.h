@@ -21,6 +21,7 @@ namespace ostrel {
 
 class ClientTest : public DemoServerTest {
  protected:
+  using DemoServerTest::DemoServerTest;
   void SetUp() override {
     DemoServerTest::SetUp();
     if (HasFatalFailure()) return;

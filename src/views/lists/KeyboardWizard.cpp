@@ -49,15 +49,28 @@ void KeyboardWizard::keyDown(WizardKey key, KeyModifiers modifiers) {
   }
 }
 
+std::vector<StockId> KeyboardWizard::listedStocks() const {
+  std::vector<StockId> stocks;
+  // A stock found by its code and by its name's initials is listed once, where it came first.
+  for (const WizardEntry* entry : matches_)
+    if (wizardItemKind(entry->data) == WizardItemKind::Stock &&
+        std::find(stocks.begin(), stocks.end(), entry->data) == stocks.end())
+      stocks.push_back(entry->data);
+  return stocks;
+}
+
 void KeyboardWizard::enter(bool formulaOnly) {
   if (selected_ < 0 || selected_ >= static_cast<int>(matches_.size())) return close();
   const std::uint32_t data = matches_[selected_]->data;
+  std::vector<StockId> listed = listedStocks();
   // Closed first: the command may switch pages, and the focus must not come back to the
   // wizard's list afterwards.
   close();
   if (formulaOnly && wizardItemKind(data) != WizardItemKind::Formula) return;
   const WizardCommand command = wizardCommandOf(data);
-  if (host_) host_->notifyFrame(command.code, command.value);
+  if (!host_) return;
+  if (wizardItemKind(data) == WizardItemKind::Stock) host_->setBrowseList(std::move(listed));
+  host_->notifyFrame(command.code, command.value);
 }
 
 void KeyboardWizard::focusLost() {

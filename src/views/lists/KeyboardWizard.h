@@ -44,6 +44,8 @@ class KeyboardWizard {
 
  private:
   void rematch();
+  // The stocks among the matches, in their listed order (the browse list of one opened).
+  std::vector<StockId> listedStocks() const;
   void enter(bool formulaOnly);
 
   const WizardIndex* index_;

@@ -82,10 +82,14 @@ void QuoteTableController::select(int row) {
   changed();
 }
 
+void QuoteTableController::selectStock(StockId id) {
+  if (const int row = model_.rowOf(id); id != 0 && row >= 0) select(row);
+}
+
 void QuoteTableController::openSelected() {
   const StockId id = model_.idAt(model_.selected);
   if (id == 0 || !host_) return;
-  if (model_.category.value == kCategoryUser) host_->setBrowseList(model_.rowIds());
+  host_->setBrowseList(model_.rowIds());
   host_->notifyFrame(notification::kOpenStock, id);
 }
 

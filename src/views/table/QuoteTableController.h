@@ -27,8 +27,6 @@ struct QuoteMenu {
 class QuoteTableHost : public FrameSink {
  public:
   virtual void requestRepaint() = 0;
-  // The store's browse order, set before a row of the user's list is opened.
-  virtual void setBrowseList(std::vector<StockId>) {}
   virtual void showContextMenu(const QuoteMenu&) {}
 };
 
@@ -49,6 +47,8 @@ class QuoteTableController {
   // same column again reverses, the "▼" column goes back to the category's order.
   void sortBy(int column);
   void openSelected();
+  // Selects the stock's row and scrolls it into view; nothing when it is not listed.
+  void selectStock(StockId id);
 
   void keyDown(ListKey key, KeyModifiers modifiers = {});
   void mouseWheel(int delta);

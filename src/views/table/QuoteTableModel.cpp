@@ -144,7 +144,8 @@ void QuoteTableModel::fill() {
   cells_.resize(rows_.size());
   sortRows();
   if (const int row = rowOf(selectedId); selectedId != 0 && row >= 0) selected = row;
-  if (const int row = rowOf(topId); topId != 0 && row >= 0) topRow = row;
+  // A list scrolled to its top stays there, so a new leader of a ranking shows first.
+  if (const int row = rowOf(topId); topRow > 0 && topId != 0 && row >= 0) topRow = row;
 }
 
 void QuoteTableModel::sortRows() {

@@ -84,7 +84,7 @@ class QuoteTableModel {
   explicit QuoteTableModel(const QuoteTableSource* source) : source_(source) {}
 
   // Rebuilds the rows of the category from the source and sorts them; the selection and
-  // the top row stay on their stocks while these are still listed.
+  // the top row (unless it is the first) stay on their stocks while these are still listed.
   void fill();
   // Orders the rows by sortColumn (kFixedOrder: the category's own order).
   void sortRows();

@@ -194,6 +194,21 @@ TEST_F(QuoteTableTest, HeaderClicksSortAndReverseAndARefillKeepsSortSelectionAnd
   EXPECT_EQ(model().idAt(0), 0x600000u);
 }
 
+// A ranking opens on its leader; a new leader after a refill shows in the first row.
+TEST_F(QuoteTableTest, ARankingOpensAtItsTopAndStaysThereThroughARefill) {
+  input().showCategory({kCategoryShanghaiA});
+  input().keyDown(ListKey::End);
+  input().showCategory({kCategoryShanghaiA}, kColumnChangePercent, true);
+  EXPECT_EQ(model().topRow, 0);
+  EXPECT_EQ(model().selected, 0);
+  EXPECT_EQ(model().idAt(0), 0x600008u);
+  source_.add(quote(0x600002, 10, 15.0f));  // +50%: the new leader
+  input().refresh();
+  EXPECT_EQ(model().topRow, 0);
+  EXPECT_EQ(model().idAt(0), 0x600002u);
+  EXPECT_EQ(model().idAt(model().selected), 0x600008u);
+}
+
 TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   source_.users = {0x600008, 0x600000};
   input().showCategory({kCategoryUser});
@@ -214,14 +229,21 @@ TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   ChartSettings::instance()->setAdjustMode(AdjustMode::Forward);
   input().showCategory({kCategoryShenzhenA});
   input().keyDown(ListKey::Period);
-  host_.browse.clear();
   input().leftDoubleClick({rowPoint(0)});
-  EXPECT_TRUE(host_.browse.empty());
+  EXPECT_EQ(host_.browse, (std::vector<StockId>{0x1000001}));
   EXPECT_EQ(host_.sent.back(), (Sent{notification::kOpenStock, 0x1000001, 0}));
   input().rightButtonUp({rowPoint(0)});
   EXPECT_FALSE(host_.menu->userList);
   EXPECT_EQ(host_.menu->checks.adjustCommand, 4012);
   EXPECT_EQ(host_.menu->checks.paneCountCommand, 4149 + 2);
+
+  // Every category hands the frame its rows in their shown order with the row opened.
+  input().showCategory({kCategoryShanghaiA});
+  input().leftButtonDown({headerPoint(kColumnCode)});
+  input().leftButtonDown({headerPoint(kColumnCode)});  // codes downwards
+  input().leftDoubleClick({rowPoint(1)});
+  EXPECT_EQ(host_.browse, (std::vector<StockId>{0x600008, 0x600006, 0x600004, 0x600000}));
+  EXPECT_EQ(host_.sent.back(), (Sent{notification::kOpenStock, 0x600006, 0}));
 }
 
 TEST_F(QuoteTableTest, DrawsOnlyTheVisibleRowsAndFormatsNoOthers) {
