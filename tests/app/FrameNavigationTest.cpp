@@ -232,6 +232,32 @@ TEST_F(FrameNavigationTest, QuickCommandsOpenTheRankingAtItsTop) {
   }
 }
 
+// Paged to a stock whose ticks have not come, the intraday chart and its side column show
+// the stock's quote-table values at once; the ticks replace them when they arrive.
+TEST_F(FrameNavigationTest, APagedToStockShowsItsQuoteTableValuesUntilItsTicksArrive) {
+  frame().runCommand(cmd::kIntraday);
+  IntradayWidget& intraday = content().intraday().charts();
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    QTest::keyClick(&intraday, Qt::Key_PageDown);
+    const IntradayModel& chart = intraday.view(0).model();
+    const std::optional<QuoteTableRow> row = MarketDataStore::instance()->quoteTable().rowOf(current());
+    ASSERT_TRUE(row);
+    // The ticks may already be in; either way the values are the stock's, not zeros.
+    EXPECT_EQ(chart.day().id, current());
+    EXPECT_TRUE(chart.day().hasQuote);
+    EXPECT_FLOAT_EQ(chart.day().quote.previousClose, row->previousClose);
+    EXPECT_FLOAT_EQ(chart.day().quote.last, row->last);
+    const QuoteObject& side = chart.side().data.quote;
+    EXPECT_TRUE(side.hasSnapshot);
+    EXPECT_FLOAT_EQ(side.snapshot.last, row->last);
+    EXPECT_EQ(side.fromQuoteTable, chart.day().ticks.empty());
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!intraday.view(0).model().day().ticks.empty(), kArrivalMs);
+  EXPECT_FALSE(intraday.view(0).model().day().quoteFromTable);
+  EXPECT_FALSE(intraday.view(0).model().side().data.quote.fromQuoteTable);
+}
+
 // F11 adds the stock a page shows on every page that shows one, and the status bar says so.
 TEST_F(FrameNavigationTest, F11AddsTheShownStockOnEveryPageAndSaysSo) {
   const std::vector<StockId> ranked = rankedRows(61);

@@ -19,6 +19,8 @@ struct IntradayDay {
   bool index = false;
   QuoteSnapshot quote{};
   bool hasQuote = false;
+  // The quote is the stock's quote-table row: its ticks have not come (yet).
+  bool quoteFromTable = false;
   std::vector<MinuteRecord> minutes;
   std::vector<MinuteRecord> auctions;
   std::vector<TickRecord> ticks;

@@ -30,7 +30,8 @@ SideData sideDataOf(const IntradayDay& day) {
   q.info.index = day.index;
   q.info.code = codeText(day.id);
   q.info.name = day.name;
-  q.hasSnapshot = day.hasQuote && !day.ticks.empty();
+  q.hasSnapshot = day.hasQuote && (!day.ticks.empty() || day.quoteFromTable);
+  q.fromQuoteTable = day.quoteFromTable;
   if (q.hasSnapshot) q.snapshot = day.quote;
   q.finance = day.finance;
   data.ticks = day.ticks;

@@ -24,6 +24,26 @@ void readDay(StockCache& cache, IntradayDay& day) {
   day.dailyBars = cache.daily().bars();
 }
 
+// A stock whose ticks have not come yet (paged to a moment ago, or without a day of its
+// own) shows its quote-table row until they do, rather than zeros.
+void useQuoteTableRow(const QuoteTable& table, IntradayDay& day) {
+  const std::optional<QuoteTableRow> row = table.rowOf(day.id);
+  if (!row || !(row->previousClose > 0)) return;
+  QuoteSnapshot& q = day.quote;
+  q = QuoteSnapshot{};
+  q.time = row->time;
+  q.id = row->id;
+  q.previousClose = row->previousClose;
+  q.open = row->open;
+  q.high = row->high;
+  q.low = row->low;
+  q.last = row->last;
+  q.volume = row->volume;
+  q.amount = row->amount;
+  day.hasQuote = true;
+  day.quoteFromTable = true;
+}
+
 }  // namespace
 
 IntradayDay IntradayStoreData::day(StockId id) {
@@ -40,6 +60,7 @@ IntradayDay IntradayStoreData::day(StockId id) {
   } else if (auto it = others_.find(id); it != others_.end()) {
     readDay(*it->second, day);
   }
+  if (!day.hasQuote) useQuoteTableRow(store_.quoteTable(), day);
   return day;
 }
 
