@@ -232,9 +232,21 @@ TEST_F(FrameNavigationTest, QuickCommandsOpenTheRankingAtItsTop) {
   }
 }
 
-// Paged to a stock whose ticks have not come, the intraday chart and its side column show
-// the stock's quote-table values at once; the ticks replace them when they arrive.
-TEST_F(FrameNavigationTest, APagedToStockShowsItsQuoteTableValuesUntilItsTicksArrive) {
+// Paged to a stock whose data has not come, each chart's side column (and the intraday
+// chart's own quote) show the stock's quote-table values at once; the ticks replace them
+// when they arrive, and the K-line chart draws its bars when they arrive.
+TEST_F(FrameNavigationTest, APagedToStockShowsItsQuoteTableValuesUntilItsDataArrives) {
+  frame().runCommand(cmd::kKLine);
+  KLineWidget& kline = content().chart();
+  QTest::keyClick(&kline, Qt::Key_PageDown);
+  {
+    const std::optional<QuoteTableRow> row = MarketDataStore::instance()->quoteTable().rowOf(current());
+    ASSERT_TRUE(row);
+    const QuoteObject& side = kline.view().model().side().data.quote;
+    EXPECT_TRUE(side.hasSnapshot);
+    EXPECT_FLOAT_EQ(side.snapshot.last, row->last);
+    QTRY_VERIFY_WITH_TIMEOUT(!kline.view().model().bars().empty(), kArrivalMs);
+  }
   frame().runCommand(cmd::kIntraday);
   IntradayWidget& intraday = content().intraday().charts();
   for (int step = 0; step < 3; ++step) {
