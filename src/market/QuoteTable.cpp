@@ -107,4 +107,18 @@ AdvancersDecliners QuoteTable::advancersDecliners(StockId indexId) const {
   return counts;
 }
 
+QuoteSnapshot quoteSnapshotOf(const QuoteTableRow& row) {
+  QuoteSnapshot s{};
+  s.time = row.time;
+  s.id = row.id;
+  s.previousClose = row.previousClose;
+  s.open = row.open;
+  s.high = row.high;
+  s.low = row.low;
+  s.last = row.last;
+  s.volume = row.volume;
+  s.amount = row.amount;
+  return s;
+}
+
 }  // namespace ostrel

@@ -44,4 +44,7 @@ class QuoteTable : public DataSeries {
   std::map<StockId, QuoteTableRow> rows_;
 };
 
+// A row as a quote snapshot: its prices, volume and amount, no bid and ask levels.
+QuoteSnapshot quoteSnapshotOf(const QuoteTableRow& row);
+
 }  // namespace ostrel

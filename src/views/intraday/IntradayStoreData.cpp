@@ -29,17 +29,7 @@ void readDay(StockCache& cache, IntradayDay& day) {
 void useQuoteTableRow(const QuoteTable& table, IntradayDay& day) {
   const std::optional<QuoteTableRow> row = table.rowOf(day.id);
   if (!row || !(row->previousClose > 0)) return;
-  QuoteSnapshot& q = day.quote;
-  q = QuoteSnapshot{};
-  q.time = row->time;
-  q.id = row->id;
-  q.previousClose = row->previousClose;
-  q.open = row->open;
-  q.high = row->high;
-  q.low = row->low;
-  q.last = row->last;
-  q.volume = row->volume;
-  q.amount = row->amount;
+  day.quote = quoteSnapshotOf(*row);
   day.hasQuote = true;
   day.quoteFromTable = true;
 }

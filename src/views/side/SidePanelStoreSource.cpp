@@ -10,17 +10,7 @@ namespace {
 void useQuoteTableRow(const QuoteTable& table, StockId stock, QuoteObject& quote) {
   const std::optional<QuoteTableRow> row = table.rowOf(stock);
   if (!row || !(row->last > 0)) return;
-  QuoteSnapshot& s = quote.snapshot;
-  s = QuoteSnapshot{};
-  s.time = row->time;
-  s.id = row->id;
-  s.previousClose = row->previousClose;
-  s.open = row->open;
-  s.high = row->high;
-  s.low = row->low;
-  s.last = row->last;
-  s.volume = row->volume;
-  s.amount = row->amount;
+  quote.snapshot = quoteSnapshotOf(*row);
   quote.hasSnapshot = true;
   quote.fromQuoteTable = true;
 }
