@@ -246,6 +246,10 @@ bool MainFrame::runCommand(int command, std::uint32_t value) {
     case kAdjustBackward:
     case kAdjustForward:
     case kAdjustNone: return content_->chart().view().input().command(command);
+    case kDrawingToolbar:
+    case kIntervalStats:
+      content_->showPage(kKLinePage);
+      return content_->chart().view().input().command(command);
     case kCompany: showCompany(); return true;
     case kAddUserStock: addUserStock(value); return true;
     case kRemoveUserStock: removeUserStock(value); return true;
