@@ -89,7 +89,10 @@ bool KLineController::drawingPress(const MouseInput& input) {
     }
   }
   if (edit.placing >= 0) return drawingMove(p);
-  if (!area.contains(p) || !model_.axes().usable()) return false;
+  if (!area.contains(p) || !model_.axes().usable()) {
+    edit.selected = -1;
+    return false;
+  }
   if (edit.tool) {
     placeDrawing(*edit.tool, p);
     return true;
