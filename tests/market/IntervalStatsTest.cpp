@@ -37,7 +37,7 @@ TEST(IntervalStatsTest, FiguresOfRangesMeasuredFromTheCloseBeforeThem) {
       {-3, 1, 2, 10.0, 10.8, 9.8, 10.6, 6.0, 10.0, 300, 312, 10.4, 0.3, 2, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+    SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last);
     const auto s = intervalStats(kBars, c.first, c.last, 1000);
     ASSERT_TRUE(s);
     const int first = std::max(std::min(c.first, c.last), 0);
