@@ -169,6 +169,11 @@ void MainFrame::quickCommand(int number) {
     if (ranking.number == number) return showQuoteCategory(ranking.category, kColumnChangePercent);
   for (const QuickPeriod& quick : kQuickPeriods)
     if (quick.number == number) return showKLine(static_cast<int>(quick.period));
+  // The K-line chart's tools open the chart wherever they are typed.
+  if (number == cmd::kDrawingToolbar || number == cmd::kIntervalStats) {
+    runCommand(number, 0);
+    return;
+  }
   // Any other number is the shown view's own.
   if (content_->currentPage() == kIntradayPage) content_->intraday().command(number);
   else if (content_->currentPage() == kKLinePage) content_->chart().view().input().command(number);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "market/Pinyin.h"
+#include "platform/CommandNumbers.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel {
@@ -14,6 +15,18 @@ constexpr QuickCommand kQuickCommands[] = {
     {60, "深沪A涨幅排名"}, {61, "沪A涨幅排名"}, {63, "深A涨幅排名"}, {69, "中小企业涨幅排名"}, {612, "创业板涨幅排名"},
     {92, "5分钟线"},       {93, "15分钟线"},    {94, "30分钟线"},    {95, "60分钟线"},          {96, "日线"},
     {97, "周线"},          {98, "月线"},        {99, "年线"},
+};
+
+// The K-line chart's own tools, typed by the pinyin initials of their names; Enter hands
+// the command to the chart.
+struct ToolCommand {
+  int command;
+  const char* key;
+  const char* text;
+};
+constexpr ToolCommand kToolCommands[] = {
+    {cmd::kDrawingToolbar, "HXGJ", "画线工具"},
+    {cmd::kIntervalStats, "QJTJ", "区间统计"},
 };
 
 constexpr const char* kCompositeCode = "1A0001";
@@ -138,6 +151,8 @@ std::vector<WizardEntry> quickCommandEntries() {
     const std::string number = twoDigits(command.number);
     entries.push_back({number, number + " " + command.text, static_cast<std::uint32_t>(command.number) | kWizardCommandBit});
   }
+  for (const ToolCommand& tool : kToolCommands)
+    entries.push_back({tool.key, std::string(tool.key) + " " + tool.text, static_cast<std::uint32_t>(tool.command) | kWizardCommandBit});
   return entries;
 }
 
