@@ -339,7 +339,7 @@ bool MainFrame::handleKey(QKeyEvent* event) {
       return false;
     case Qt::Key_Escape: {
       // The charts' cursor modes and the intraday detail views take Esc themselves.
-      if (page == kKLinePage && content_->chart().view().model().crossHairOn) return false;
+      if (page == kKLinePage && content_->chart().view().model().takesEscape()) return false;
       if (page == kIntradayPage) {
         const IntradayModel& chart = content_->intraday().charts().view(0).model();
         if (chart.mode != IntradayMode::Chart || chart.crossHairOn) return false;
@@ -365,7 +365,12 @@ bool MainFrame::handleKey(QKeyEvent* event) {
     case Qt::Key_F11:
       if (page == kIntradayPage || page == kKLinePage) addUserStock(0);
       return page == kIntradayPage || page == kKLinePage;
-    case Qt::Key_F12: showQuoteTable(); return true;
+    case Qt::Key_F12:
+      // Alt+F12 is the K-line chart's drawing toolbar: the chart takes it itself.
+      if (event->modifiers().testFlag(Qt::AltModifier))
+        return page == kKLinePage ? false : runCommand(cmd::kDrawingToolbar, 0);
+      showQuoteTable();
+      return true;
     default: return false;
   }
 }

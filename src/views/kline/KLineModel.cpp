@@ -294,6 +294,11 @@ ChartAxes KLineModel::axes() const {
   return axes;
 }
 
+bool KLineModel::takesEscape() const {
+  return crossHairOn || drawingEdit.tool || drawingEdit.placing >= 0 || drawingEdit.selected >= 0 || interval.armed ||
+         interval.stats.has_value();
+}
+
 bool KLineModel::infoBoxShown() const { return range.cursor >= 0 && range.cursor < static_cast<int>(stock_.bars.size()); }
 
 int KLineModel::cursorOffset() const {

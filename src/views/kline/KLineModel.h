@@ -134,6 +134,9 @@ class KLineModel {
   Rect paneArea(int i) const;
   bool paneShown(int i) const { return singlePane < 0 || i == singlePane; }
   bool infoBoxShown() const;
+  // Whether Esc has something to end here: the cursor, a drawing tool or a selected
+  // drawing, or a picked interval.
+  bool takesEscape() const;
   // The bar whose values the formula titles show, counted from the first visible bar.
   int cursorOffset() const;
   bool hasVisibleBars() const { return !stock_.bars.empty() && range.first >= 0 && fitCount() > 0; }
