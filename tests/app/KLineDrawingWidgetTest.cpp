@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/KLineWidget.h"
+#include "platform/CommandNumbers.h"
 #include "support/QtTestApp.h"
 #include "views/common/ChartSettings.h"
 #include "views/kline/drawings/DrawingFile.h"
@@ -142,7 +143,7 @@ TEST_F(KLineDrawingWidgetTest, DrawSelectMoveDeleteAndUndo) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(KLineDrawingWidgetTest, ShiftDragPicksARangeAndShowsItsFigures) {
+TEST_F(KLineDrawingWidgetTest, ShiftDragOrTheMenuItemPicksARangeAndShowsItsFigures) {
   drag(at(260, 10.5), at(279, 10.5), Qt::ShiftModifier);
   const auto& stats = model().interval.stats;
   ASSERT_TRUE(stats);
@@ -153,6 +154,14 @@ TEST_F(KLineDrawingWidgetTest, ShiftDragPicksARangeAndShowsItsFigures) {
   ASSERT_TRUE(stats->turnoverPercent);
   // A press elsewhere drops it.
   click(at(200, 10.0));
+  EXPECT_FALSE(model().interval.stats);
+  // From the menu item, a plain drag picks the range, right to left as well.
+  widget->view().input().command(cmd::kIntervalStats);
+  drag(at(279, 10.5), at(270, 10.5));
+  ASSERT_TRUE(model().interval.stats);
+  EXPECT_EQ(model().interval.stats->firstTime, dayBar(270).time);
+  EXPECT_EQ(model().interval.stats->barCount, 10);
+  QTest::keyClick(widget.get(), Qt::Key_Escape);
   EXPECT_FALSE(model().interval.stats);
 }
 
