@@ -164,6 +164,8 @@ int runApp(const AppOptions& options, QApplication& app) {
     services.chart.library = formulaLibrary();
     services.chart.images = ImageCache::instance();
     services.chart.paneConfigPath = clientDataTree().paneLayoutPath();
+    // The user who logged in keeps drawings of their own.
+    services.chart.drawingFile = [](StockId id) { return clientDataTree().drawingFile(userName(), id); };
     services.chart.contentBase = contentBase();
     services.users = UserStockList::instance();
     services.webBase = webBaseUrl();

@@ -183,6 +183,11 @@ void MainFrame::quickCommand(int number) {
     if (quick.number == number) return showKLine(static_cast<int>(quick.period));
   for (int charts : kIntradayLayouts)
     if (number == kQuickLayoutBase + charts) return content_->showIntradayLayout(charts);
+  // The K-line chart's tools open the chart wherever they are typed.
+  if (number == cmd::kDrawingToolbar || number == cmd::kIntervalStats) {
+    runCommand(number, 0);
+    return;
+  }
   // Any other number is the shown view's own.
   if (content_->currentPage() == kIntradayPage) content_->intraday().command(number);
   else if (content_->currentPage() == kKLinePage) content_->chart().view().input().command(number);
@@ -260,6 +265,10 @@ bool MainFrame::runCommand(int command, std::uint32_t value) {
     case kAdjustBackward:
     case kAdjustForward:
     case kAdjustNone: return content_->chart().view().input().command(command);
+    case kDrawingToolbar:
+    case kIntervalStats:
+      content_->showPage(kKLinePage);
+      return content_->chart().view().input().command(command);
     case kCompany: showCompany(); return true;
     case kAddUserStock: addUserStock(value); return true;
     case kRemoveUserStock: removeUserStock(value); return true;
@@ -344,7 +353,7 @@ bool MainFrame::handleKey(QKeyEvent* event) {
       return false;
     case Qt::Key_Escape: {
       // The charts' cursor modes and the intraday detail views take Esc themselves.
-      if (page == kKLinePage && content_->chart().view().model().crossHairOn) return false;
+      if (page == kKLinePage && content_->chart().view().model().takesEscape()) return false;
       if (page == kIntradayPage) {
         const IntradayModel& chart = content_->intraday().charts().view(0).model();
         if (chart.mode != IntradayMode::Chart || chart.crossHairOn) return false;
@@ -374,7 +383,12 @@ bool MainFrame::handleKey(QKeyEvent* event) {
       if (id != 0) addUserStock(id);
       return true;
     }
-    case Qt::Key_F12: showQuoteTable(); return true;
+    case Qt::Key_F12:
+      // Alt+F12 is the K-line chart's drawing toolbar: the chart takes it itself.
+      if (event->modifiers().testFlag(Qt::AltModifier))
+        return page == kKLinePage ? false : runCommand(cmd::kDrawingToolbar, 0);
+      showQuoteTable();
+      return true;
     default: return false;
   }
 }

@@ -104,7 +104,7 @@ std::vector<Node> buildMenuBar() {
                       item("板块", cmd::kBlocksTab), item("加入自选股", cmd::kAddUserStock)}));
   bar.push_back(menu("分析(&A)",
                      {item("即时分析", cmd::kIntraday), item("技术分析", cmd::kKLine), item("公司信息", cmd::kCompany),
-                      separator(), item("分时成交明细", cmd::kTickDetails), item("分价表", cmd::kPriceDetails),
+                      item("画线工具", cmd::kDrawingToolbar), item("区间统计", cmd::kIntervalStats), separator(), item("分时成交明细", cmd::kTickDetails), item("分价表", cmd::kPriceDetails),
                       item("天眼看盘", cmd::kSkyEye), item("财务分析", cmd::kFinance),
                       menu("资金分析", {item("资金分析", cmd::kCapital), item("资金净流", cmd::kCapitalNet),
                                         item("进场资金", cmd::kCapitalIn), item("离场资金", cmd::kCapitalOut),

@@ -2,6 +2,8 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +21,7 @@
 #include "formula/ShownFormulas.h"
 #include "market/ClientDataTree.h"
 #include "market/MarketTypes.h"
+#include "platform/CommandNumbers.h"
 #include "platform/TextCodec.h"
 #include "qt/QtCanvas.h"
 #include "views/common/ChartSettings.h"
@@ -118,6 +121,13 @@ void KLineWidget::resizeEvent(QResizeEvent*) {
 Rect KLineWidget::viewClient() const { return {0, 0, width(), std::max(height() - kTabBarHeight, 0)}; }
 
 void KLineWidget::keyPressEvent(QKeyEvent* event) {
+  // The drawing keys; letters typed without a modifier stay the keyboard wizard's.
+  if (event->key() == Qt::Key_F12 && event->modifiers().testFlag(Qt::AltModifier)) {
+    view_->input().command(cmd::kDrawingToolbar);
+    return;
+  }
+  if (event->matches(QKeySequence::Undo)) return view_->input().keyDown(ChartKey::Undo, {false, true});
+  if (event->key() == Qt::Key_Delete) return view_->input().keyDown(ChartKey::Delete, {});
   ChartKey key = chartKey(event->key());
   if (key == ChartKey::Other) return QWidget::keyPressEvent(event);
   view_->input().keyDown(key, modifiersOf(event->modifiers()));
@@ -159,8 +169,37 @@ void KLineWidget::showTip(const std::string& text) {
 void KLineWidget::showContextMenu(const ChartMenuChecks& checks) {
   QMenu menu(this);
   fillMenu(menu, framePopupMenu(kContextMenuId), checkedCommands(checks));
+  menu.addSeparator();
+  QAction* toolbar = menu.addAction(QString::fromUtf8("画线工具"));
+  toolbar->setData(cmd::kDrawingToolbar);
+  toolbar->setCheckable(true);
+  toolbar->setChecked(view_->model().drawingEdit.toolbarShown);
+  menu.addAction(QString::fromUtf8("区间统计"))->setData(cmd::kIntervalStats);
   if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
     view_->input().command(chosen->data().toInt());
+}
+
+void KLineWidget::showDrawingMenu() {
+  QMenu menu(this);
+  QMenu* colours = menu.addMenu(QString::fromUtf8("颜色"));
+  for (std::size_t k = 0; k < std::size(kDrawingColours); ++k)
+    colours->addAction(QString::fromUtf8(kDrawingColours[k].name))->setData(cmd::kDrawingColourBase + static_cast<int>(k));
+  QMenu* looks = menu.addMenu(QString::fromUtf8("线型"));
+  for (std::size_t k = 0; k < std::size(kDrawingLineLooks); ++k)
+    looks->addAction(QString::fromUtf8(kDrawingLineLooks[k].name))->setData(cmd::kDrawingLookBase + static_cast<int>(k));
+  menu.addSeparator();
+  menu.addAction(QString::fromUtf8("删除"))->setData(cmd::kDeleteDrawing);
+  menu.addAction(QString::fromUtf8("删除本股所有画线"))->setData(cmd::kDeleteAllDrawings);
+  if (QAction* chosen = menu.exec(QCursor::pos()); chosen && chosen->data().isValid())
+    view_->input().command(chosen->data().toInt());
+}
+
+std::optional<std::string> KLineWidget::askNoteText() {
+  bool accepted = false;
+  const QString text = QInputDialog::getText(this, QString::fromUtf8("文字注释"), QString::fromUtf8("注释:"),
+                                             QLineEdit::Normal, QString(), &accepted);
+  if (!accepted) return std::nullopt;
+  return text.trimmed().toStdString();
 }
 
 void KLineWidget::openUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }

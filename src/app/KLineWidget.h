@@ -5,6 +5,8 @@
 // right).
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "qt/QtCanvasCache.h"
@@ -43,6 +45,8 @@ class KLineWidget : public QWidget, public KLineHost {
   void showTip(const std::string& text) override;
   void showContextMenu(const ChartMenuChecks& checks) override;
   void openUrl(const std::string& url) override;
+  void showDrawingMenu() override;
+  std::optional<std::string> askNoteText() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -28,6 +28,7 @@
 #include "views/intraday/IntradayStoreData.h"
 #include "views/intraday/IntradayView.h"
 #include "views/kline/StoreKLineProvider.h"
+#include "views/kline/drawings/DrawingFile.h"
 
 namespace ostrel::cli {
 namespace {
@@ -45,6 +46,8 @@ struct RenderOptions {
   int mode = 1;       // intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders
   int views = 1;      // intraday charts in the window
   std::int64_t now = 0;  // the service clock; 0 keeps the machine's
+  std::string drawings;  // a drawing file, or "default" for the user's file of the stock
+  std::string user;      // whose default file; empty: the session's user
   std::string size = "1200x700";
   std::string out;
 };
@@ -187,7 +190,21 @@ int renderKLine(const RenderOptions& options, int width, int height) {
     if (options.side != 0) view.input().setSidePanel(static_cast<SidePanelKind>(options.side));
     // Laid out first, so that the cursor lands where the keys put it.
     view.resize({0, 0, width, height});
-    if (!placeCursor(view, options.cursor)) {
+    std::size_t drawingCount = 0;
+    if (!options.drawings.empty()) {
+      const std::string path = options.drawings == "default"
+                                   ? store.tree().drawingFile(options.user.empty() ? userName() : options.user, id)
+                                   : options.drawings;
+      DrawingLoad load = readDrawingFile(path);
+      if (!load.problem.empty()) {
+        std::fprintf(stderr, "render: %s\n", load.problem.c_str());
+        exitCode = kFailed;
+      }
+      drawingCount = load.drawings.size();
+      view.input().showDrawings(std::move(load.drawings));
+    }
+    if (exitCode != 0) {
+    } else if (!placeCursor(view, options.cursor)) {
       std::fprintf(stderr, "render: --cursor %d is outside the %zu bars\n", options.cursor, view.model().bars().size());
       exitCode = kUsageError;
     } else {
@@ -198,8 +215,10 @@ int renderKLine(const RenderOptions& options, int width, int height) {
       if (!savePng(image, options.out)) {
         exitCode = kFailed;
       } else {
-        std::printf("%s: %zu bars of %s, %dx%d\n", options.out.c_str(), view.model().bars().size(), codeText(id).c_str(), width,
+        std::printf("%s: %zu bars of %s, %dx%d", options.out.c_str(), view.model().bars().size(), codeText(id).c_str(), width,
                     height);
+        if (!options.drawings.empty()) std::printf(", %zu drawings", drawingCount);
+        std::printf("\n");
       }
     }
   }
@@ -278,6 +297,8 @@ void addRenderCommand(CLI::App& app, int& exitCode) {
   render->add_option("--mode", options->mode, "intraday: 1 chart, 2 ticks, 3 minutes, 4 big orders")->check(CLI::Range(1, 4));
   render->add_option("--views", options->views, "intraday charts in the window")->check(CLI::IsMember({1, 2, 4, 6, 9}));
   render->add_option("--now", options->now, "service clock in Unix seconds: the day the intraday view shows");
+  render->add_option("--drawings", options->drawings, "K-line drawings: a drawing file, or \"default\" for the user's own");
+  render->add_option("--user", options->user, "whose drawings --drawings default paints (default: the session's user)");
   render->add_option("--size", options->size, "image size WIDTHxHEIGHT");
   render->add_option("--out", options->out, "PNG file to write")->required();
   render->callback([options, &exitCode] { exitCode = runRender(*options); });

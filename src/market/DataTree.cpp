@@ -55,6 +55,17 @@ std::string DataTree::tickFile(StockId id) const { return decimalFile(tickDir(),
 std::string DataTree::f10File(StockId id) const { return decimalFile(f10Dir(), id, ".f10"); }
 std::string DataTree::diagFile(StockId id) const { return decimalFile(diagDir(), id, ".dia"); }
 
+std::string DataTree::drawingFile(const std::string& user, StockId id) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string folder;
+  for (unsigned char c : user) {
+    folder += kHex[c >> 4];
+    folder += kHex[c & 15];
+  }
+  if (folder.empty()) folder = "_";
+  return decimalFile(under("drawings") + "/" + folder, id, ".drw");
+}
+
 std::string DataTree::relative(const std::string& path) const {
   const std::string prefix = root_ == "/" ? root_ : root_ + "/";
   return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;

@@ -40,6 +40,9 @@ class DataTree {
   std::string tickFile(StockId id) const;  // fenbi/<decimal id>.fbl
   std::string f10File(StockId id) const;   // f10/<decimal id>.f10
   std::string diagFile(StockId id) const;  // Diag/<decimal id>.dia
+  // drawings/<user name's UTF-8 bytes in hex>/<decimal id>.drw: a user's chart drawings of a
+  // stock, under a folder name that no user name can lead outside the root.
+  std::string drawingFile(const std::string& user, StockId id) const;
 
   // A path of this tree relative to its root ("day/sh600000.day"), for writers that stage
   // files by their place in the folder.

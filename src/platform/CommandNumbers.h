@@ -77,6 +77,14 @@ inline constexpr int kLastRanking = 4056;
 inline constexpr int kControlRanking = 4181;       // 主力控盘排名
 inline constexpr int kAccumulationRanking = 4182;  // 主力增仓排名
 
+// The K-line chart's drawings and interval statistics.
+inline constexpr int kDrawingToolbar = 4190;     // 画线工具: shows or hides the drawing toolbar
+inline constexpr int kIntervalStats = 4191;      // 区间统计: the next drag picks a range of bars
+inline constexpr int kDeleteDrawing = 4192;      // 删除: the selected drawing
+inline constexpr int kDeleteAllDrawings = 4193;  // 删除本股所有画线
+inline constexpr int kDrawingColourBase = 4200;  // + an index into kDrawingColours
+inline constexpr int kDrawingLookBase = 4210;    // + an index into kDrawingLineLooks
+
 // Stock pools.
 inline constexpr int kLongPool = 4168;        // 最新做多股票池
 inline constexpr int kShortPool = 4169;       // 最新做空股票池

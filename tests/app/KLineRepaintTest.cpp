@@ -11,6 +11,7 @@
 #include "app/KLineWidget.h"
 #include "gfx/RecordingCanvas.h"
 #include "qt/QtCanvas.h"
+#include "views/kline/drawings/DrawingToolbar.h"
 
 namespace ostrel {
 namespace {
@@ -130,6 +131,40 @@ TEST_F(KLineRepaintTest, AStockWithoutDataShowsNoOtherStocksPanesWhileTheServerI
   ASSERT_TRUE(model().bars().empty());
   for (const auto& pane : model().panes()) EXPECT_FALSE(pane->hasValues);
   EXPECT_EQ(difference("stock without data"), "");
+}
+
+TEST_F(KLineRepaintTest, DrawingsPaintAsAFreshPaintThroughAPeriodChangeAndBack) {
+  waitForBars();
+  key(Qt::Key_F12, Qt::AltModifier);
+  ASSERT_TRUE(model().drawingEdit.toolbarShown);
+  EXPECT_EQ(difference("the drawing toolbar"), "");
+  auto place = [&](DrawingTool tool, int barsBack1, double share1, int barsBack2, double share2) {
+    const Rect button = toolButtonRect(model().layout().mainDrawing, tool);
+    QTest::mouseClick(&chart(), Qt::LeftButton, {}, QPoint(button.left + 4, button.top + 4));
+    const ChartAxes axes = model().axes();
+    auto point = [&](int barsBack, double share) {
+      return QPoint(axes.x(model().range.last - barsBack), axes.scale.top + static_cast<int>(share * (axes.scale.bottom - axes.scale.top)));
+    };
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, point(barsBack1, share1));
+    QTest::mouseMove(&chart(), point(barsBack2, share2));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, point(barsBack2, share2));
+  };
+  place(DrawingTool::Segment, 40, 0.8, 10, 0.3);
+  place(DrawingTool::Fibonacci, 30, 0.9, 5, 0.2);
+  ASSERT_EQ(model().drawings.items().size(), 2u);
+  EXPECT_EQ(difference("a trend line and a retracement"), "");
+  // Esc drops the selected retracement and leaves the chart on its page.
+  ASSERT_GE(model().drawingEdit.selected, 0);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(model().drawingEdit.selected, -1);
+  EXPECT_EQ(window_->content().currentPage(), kKLinePage);
+  EXPECT_EQ(difference("Esc"), "");
+  for (KPeriod period : {KPeriod::Min5, KPeriod::Week, KPeriod::Day}) {
+    chart().view().input().setPeriod(period);
+    QTest::qWait(200);
+    EXPECT_EQ(difference(periodName(period).c_str()), "");
+  }
+  EXPECT_EQ(model().drawings.items().size(), 2u);
 }
 
 }  // namespace

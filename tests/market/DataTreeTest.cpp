@@ -38,6 +38,9 @@ TEST_F(DataTreeTest, PerStockFileNames) {
   EXPECT_EQ(t.tickFile(0x1000001), r("fenbi/16777217.fbl"));
   EXPECT_EQ(t.f10File(0x600000), r("f10/6291456.f10"));
   EXPECT_EQ(t.diagFile(0x600000), r("Diag/6291456.dia"));
+  // A user's folder is named by the bytes of the name, so that no name leaves the root.
+  EXPECT_EQ(t.drawingFile("张", 0x600000), r("drawings/e5bca0/6291456.drw"));
+  EXPECT_EQ(t.drawingFile("../x", 0x600000), r("drawings/2e2e2f78/6291456.drw"));
 }
 
 TEST_F(DataTreeTest, MarketWideFiles) {

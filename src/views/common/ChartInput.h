@@ -14,7 +14,7 @@ struct MouseInput {
   KeyModifiers modifiers;
 };
 
-enum class ChartKey { Left, Right, Home, End, Up, Down, PageUp, PageDown, Backspace, F8, Escape, Other };
+enum class ChartKey { Left, Right, Home, End, Up, Down, PageUp, PageDown, Backspace, F8, Escape, Delete, Undo, Other };
 
 enum class PointerShape { Arrow, ResizeVertical };
 

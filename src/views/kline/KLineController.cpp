@@ -62,6 +62,14 @@ void KLineController::readStock() {
   stock.advanceDecline = data->advanceDecline();
   stock.events = data->exRights();
   stock.bars = data->bars(model_.period, model_.adjustMode);
+  // Drawings keep traded prices: the factor of each bar turns them into the shown ones.
+  if (model_.adjustMode != AdjustMode::None) {
+    const std::vector<KBar> traded = data->bars(model_.period, AdjustMode::None);
+    if (traded.size() == stock.bars.size()) {
+      for (std::size_t i = 0; i < traded.size(); ++i)
+        stock.priceFactors.push_back(traded[i].close > 0 ? stock.bars[i].close / traded[i].close : 1.0f);
+    }
+  }
   const StockId id = stock.id;
   model_.setStock(std::move(stock));
   if (SidePanelSource* source = data->sidePanelSource()) model_.setSideData(source->read(id, model_.period));
@@ -149,6 +157,11 @@ void KLineController::loadStock() {
   }
   model_.range = {};
   model_.selection.clear();
+  // Another period shows another family of drawings; another stock has drawings of its own.
+  DrawingEdit& edit = model_.drawingEdit;
+  edit = DrawingEdit{.toolbarShown = edit.toolbarShown, .tool = edit.tool};
+  model_.interval = {};
+  if (model_.stock() != drawingsStock_) loadDrawings();
 }
 
 void KLineController::setStock() {
@@ -295,6 +308,7 @@ void KLineController::leaveCursorMode() {
 }
 
 void KLineController::keyDown(ChartKey key, KeyModifiers modifiers) {
+  if (drawingKey(key, modifiers)) return changed();
   switch (key) {
     case ChartKey::PageUp: return previousStock();
     case ChartKey::PageDown: return nextStock();
@@ -362,6 +376,7 @@ void KLineController::leftButtonDown(const MouseInput& input) {
     model_.drag.splitter = splitter;
     model_.drag.splitterY = p.y;
     if (host_) host_->setMouseCapture(true);
+  } else if (drawingPress(input) || intervalPress(input)) {
   } else {
     int bar = model_.barAt(p);
     if (model_.crossHairOn) {
@@ -408,6 +423,7 @@ void KLineController::mouseMove(const MouseInput& input) {
   model_.hoverButton = model_.buttonAt(p);
   KLineDrag& drag = model_.drag;
   if (drag.splitter >= 0) drag.splitterY = p.y;
+  if (drawingMove(p) || intervalMove(p)) return changed();
 
   int mark = -1;
   for (std::size_t i = 0; i < model_.marks().size(); ++i)
@@ -434,7 +450,8 @@ void KLineController::mouseMove(const MouseInput& input) {
 void KLineController::leftButtonUp(const MouseInput& input) {
   Point p = input.position;
   int released = -1;
-  if (model_.pressedButton >= 0) {
+  if (drawingRelease(p) || intervalRelease(p)) {
+  } else if (model_.pressedButton >= 0) {
     if (model_.buttonAt(p) == model_.pressedButton) released = model_.pressedButton;
     model_.pressedButton = -1;
   } else if (model_.drag.splitter >= 0) {
@@ -528,7 +545,16 @@ void KLineController::leftDoubleClick(const MouseInput& input) {
   changed();
 }
 
-void KLineController::rightButtonUp(const MouseInput&) {
+void KLineController::rightButtonUp(const MouseInput& input) {
+  int handle = -1;
+  if (model_.drawingEdit.placing < 0 && model_.axes().usable()) {
+    if (int hit = drawingAt(input.position, &handle); hit >= 0) {
+      model_.drawingEdit.selected = hit;
+      changed();
+      if (host_) host_->showDrawingMenu();
+      return;
+    }
+  }
   // The view's own period and adjustment: another view may have changed the shared ones.
   if (host_) host_->showContextMenu(chartMenuChecks(model_.period, settings().paneCount(), model_.adjustMode));
 }
@@ -544,6 +570,8 @@ bool KLineController::command(int id) {
     setAdjustMode(AdjustMode::Backward);
   } else if (id == cmd::kAdjustForward) {
     setAdjustMode(AdjustMode::Forward);
+  } else if (drawingCommand(id)) {
+    changed();
   } else {
     return false;
   }

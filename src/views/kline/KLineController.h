@@ -3,6 +3,7 @@
 // It holds the chart's services: it reads the data, binds the formulas, changes the model,
 // brings it up to date and asks the host for a repaint; the host (a window, a test, the
 // render command) answers the requests below.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct KLineServices {
   QuoteLabelSession* labels = nullptr;  // the session's label colour; null: the chart keeps its own
   std::string paneConfigPath;         // techwin.conf
   std::string contentBase;            // base address of the indicator description pages
+  // Where a stock's drawings are kept; empty: they are kept nowhere and never written.
+  std::function<std::string(StockId)> drawingFile;
 };
 
 class KLineHost {
@@ -36,6 +39,10 @@ class KLineHost {
   virtual void showTip(const std::string&) {}
   virtual void showContextMenu(const ChartMenuChecks&) {}
   virtual void openUrl(const std::string&) {}
+  // The menu of the selected drawing: colours, line looks, delete, delete all of the stock.
+  virtual void showDrawingMenu() {}
+  // The text of a new note; nullopt or empty places none.
+  virtual std::optional<std::string> askNoteText() { return std::nullopt; }
 };
 
 class KLineController {
@@ -72,6 +79,8 @@ class KLineController {
   void leftButtonUp(const MouseInput& input);
   void leftDoubleClick(const MouseInput& input);
   void rightButtonUp(const MouseInput& input);
+  // Shows drawings that no file keeps, as a render paints them; nothing is written.
+  void showDrawings(std::vector<ChartDrawing> drawings);
   // A menu command; false when the chart does not handle it.
   bool command(int id);
 
@@ -89,6 +98,22 @@ class KLineController {
   void releaseButton(int button);
   std::string markTip(int mark) const;
 
+  // Drawings and interval picks; each returns whether it took the input.
+  void loadDrawings();
+  void saveDrawings();
+  bool drawingPress(const MouseInput& input);
+  bool drawingMove(Point p);
+  bool drawingRelease(Point p);
+  bool drawingKey(ChartKey key, KeyModifiers modifiers);
+  bool drawingCommand(int id);
+  void placeDrawing(DrawingTool tool, Point p);
+  // The shown drawing under p, topmost first, with the handle of the selected one under it.
+  int drawingAt(Point p, int* handle) const;
+  void dragDrawingTo(Point p);
+  bool intervalPress(const MouseInput& input);
+  bool intervalMove(Point p);
+  bool intervalRelease(Point p);
+
   KLineModel& model_;
   KLineServices services_;
   KLineHost* host_;
@@ -98,6 +123,7 @@ class KLineController {
   std::u16string savedMainName_;
   // The main formula and the panes' formulas compute over the same bars.
   std::shared_ptr<SharedBarArrays> formulaBars_ = std::make_shared<SharedBarArrays>();
+  StockId drawingsStock_ = 0;  // the stock whose drawings the model holds
 };
 
 }  // namespace ostrel

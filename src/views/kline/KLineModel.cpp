@@ -283,6 +283,22 @@ std::string KLineModel::valueUnderPointer(Point p) const {
   return {};
 }
 
+ChartAxes KLineModel::axes() const {
+  ChartAxes axes;
+  axes.bars = &stock_.bars;
+  axes.factors = &stock_.priceFactors;
+  axes.first = std::max(range.first, 0);
+  axes.pitch = std::max(barPitch, 1);
+  axes.area = layout_.mainDrawing;
+  axes.scale = scale_;
+  return axes;
+}
+
+bool KLineModel::takesEscape() const {
+  return crossHairOn || drawingEdit.tool || drawingEdit.placing >= 0 || drawingEdit.selected >= 0 || interval.armed ||
+         interval.stats.has_value();
+}
+
 bool KLineModel::infoBoxShown() const { return range.cursor >= 0 && range.cursor < static_cast<int>(stock_.bars.size()); }
 
 int KLineModel::cursorOffset() const {

@@ -11,6 +11,7 @@
 
 #include "formula/FormulaInstance.h"
 #include "gfx/Image.h"
+#include "market/IntervalStats.h"
 #include "market/MarketTypes.h"
 #include "views/common/BarGeometry.h"
 #include "views/common/LabelColours.h"
@@ -18,6 +19,9 @@
 #include "views/kline/KLineDataProvider.h"
 #include "views/kline/KLineLayout.h"
 #include "views/kline/PaneConfig.h"
+#include "views/kline/drawings/DrawingEdit.h"
+#include "views/kline/drawings/DrawingList.h"
+#include "views/kline/drawings/DrawingPlacement.h"
 #include "views/side/SidePanel.h"
 
 namespace ostrel {
@@ -66,6 +70,16 @@ struct KLineDrag {
   Point zoomEnd;
 };
 
+// A range of bars picked for their figures: by a drag with Shift, or any drag once armed
+// from the menu.
+struct IntervalPick {
+  bool armed = false;
+  bool dragging = false;
+  int from = -1;
+  int to = -1;
+  std::optional<IntervalStats> stats;  // shown in a panel until the pick is dropped
+};
+
 // What the chart shows of its stock, read from the data provider.
 struct KLineStock {
   StockId id = 0;
@@ -75,6 +89,7 @@ struct KLineStock {
   AdvanceDecline advanceDecline;
   std::vector<ExRightsRecord> events;
   std::vector<KBar> bars;  // of the model's period and adjustment
+  std::vector<float> priceFactors;  // adjusted / traded price of each bar; empty when traded
 };
 
 class KLineModel {
@@ -119,6 +134,9 @@ class KLineModel {
   Rect paneArea(int i) const;
   bool paneShown(int i) const { return singlePane < 0 || i == singlePane; }
   bool infoBoxShown() const;
+  // Whether Esc has something to end here: the cursor, a drawing tool or a selected
+  // drawing, or a picked interval.
+  bool takesEscape() const;
   // The bar whose values the formula titles show, counted from the first visible bar.
   int cursorOffset() const;
   bool hasVisibleBars() const { return !stock_.bars.empty() && range.first >= 0 && fitCount() > 0; }
@@ -139,6 +157,9 @@ class KLineModel {
   const std::vector<PaneButton>& buttons() const { return buttons_; }
   const std::vector<std::unique_ptr<KLinePane>>& panes() const { return panes_; }
   std::vector<std::unique_ptr<KLinePane>>& panes() { return panes_; }
+  const std::vector<float>& priceFactors() const { return stock_.priceFactors; }
+  // How bars and prices map to the bars' area as the last update laid them out.
+  ChartAxes axes() const;
   const FormulaPicture& mainPicture() const { return mainPicture_; }
   bool mainHasValues() const { return mainHasValues_; }
   const std::u16string& mainFormulaName() const { return mainName_; }
@@ -162,6 +183,10 @@ class KLineModel {
   SidePanelKind sidePanel = SidePanelKind::Sectors;
   KLineDrag drag;
   std::vector<std::u16string> paneFormulaNames;  // the configured names, slot by slot
+  DrawingList drawings;        // the stock's drawings of every family; the period's family shows
+  DrawingEdit drawingEdit;
+  std::string drawingProblem;  // why the stock's drawing file did not read; empty when it did
+  IntervalPick interval;
 
  private:
   bool storeRange(VisibleRange next);

@@ -33,12 +33,15 @@ void paintKLine(Canvas& canvas, const KLineModel& model) {
   if (model.scale().usable()) {
     drawCandles(canvas, model);
     drawMainFormula(canvas, model, titleX);
+    drawDrawings(canvas, model);
+    drawInterval(canvas, model);
   }
   drawPanes(canvas, model);
   drawInfoBox(canvas, model);
   drawCrossHair(canvas, model);
   drawDragFeedback(canvas, model);
   drawPaneButtons(canvas, model);
+  drawDrawingToolbar(canvas, model);
 }
 
 void drawSideColumn(Canvas& canvas, const KLineModel& model) {

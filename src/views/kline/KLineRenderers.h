@@ -20,6 +20,11 @@ void drawPanes(Canvas& canvas, const KLineModel& model);
 void drawPaneButtons(Canvas& canvas, const KLineModel& model);
 void drawInfoBox(Canvas& canvas, const KLineModel& model);
 void drawCrossHair(Canvas& canvas, const KLineModel& model);
+// The user's drawings of the period's family, clipped to the bars' area.
+void drawDrawings(Canvas& canvas, const KLineModel& model);
+void drawDrawingToolbar(Canvas& canvas, const KLineModel& model);
+// A picked range of bars: its edges, and the panel of its figures once picked.
+void drawInterval(Canvas& canvas, const KLineModel& model);
 // The splitter line and the zoom rectangle while they are dragged.
 void drawDragFeedback(Canvas& canvas, const KLineModel& model);
 

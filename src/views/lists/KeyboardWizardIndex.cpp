@@ -5,6 +5,7 @@
 #include <set>
 
 #include "market/Pinyin.h"
+#include "platform/CommandNumbers.h"
 #include "platform/TextCodec.h"
 
 namespace ostrel {
@@ -16,6 +17,18 @@ constexpr QuickCommand kQuickCommands[] = {
     {97, "周线"},          {98, "月线"},        {99, "年线"},
     // The intraday page with 1, 2, 4, 6 or 9 charts: 80 + the chart count.
     {81, "即时分析1窗口"}, {82, "即时分析2窗口"}, {84, "即时分析4窗口"}, {86, "即时分析6窗口"}, {89, "即时分析9窗口"},
+};
+
+// The K-line chart's own tools, typed by the pinyin initials of their names; Enter hands
+// the command to the chart.
+struct ToolCommand {
+  int command;
+  const char* key;
+  const char* text;
+};
+constexpr ToolCommand kToolCommands[] = {
+    {cmd::kDrawingToolbar, "HXGJ", "画线工具"},
+    {cmd::kIntervalStats, "QJTJ", "区间统计"},
 };
 
 constexpr const char* kCompositeCode = "1A0001";
@@ -140,6 +153,8 @@ std::vector<WizardEntry> quickCommandEntries() {
     const std::string number = twoDigits(command.number);
     entries.push_back({number, number + " " + command.text, static_cast<std::uint32_t>(command.number) | kWizardCommandBit});
   }
+  for (const ToolCommand& tool : kToolCommands)
+    entries.push_back({tool.key, std::string(tool.key) + " " + tool.text, static_cast<std::uint32_t>(tool.command) | kWizardCommandBit});
   return entries;
 }
 

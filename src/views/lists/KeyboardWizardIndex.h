@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard wizard's index: every stock by its code and the pinyin initials of its
-// name, every indicator formula by number and name, the quick commands by number and the
+// name, every indicator formula by number and name, the quick commands by number (the K-line
+// chart's tools by the initials of their names) and the
 // sector blocks by the initials of their first four characters. A key may be listed any
 // number of times. match() gives the entries whose key contains a text, in the order the
 // wizard lists them.

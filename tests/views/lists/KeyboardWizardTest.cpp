@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "market/DataFile.h"
+#include "platform/CommandNumbers.h"
 #include "platform/LittleEndian.h"
 #include "platform/TextCodec.h"
 #include "views/lists/KeyboardWizard.h"
@@ -99,6 +100,10 @@ TEST_F(KeyboardWizardTest, QuickCommandsFormulasAndBlocksCarryTheirCommands) {
   EXPECT_EQ(displays(index_.match("YSJS")), (std::vector<std::string>{"有色金属冶炼[板块]"}));
   EXPECT_TRUE(index_.match("YSJSYL").empty());
   EXPECT_TRUE(index_.match("HY").empty());
+  // The chart's tools by their initials, sent as quick commands with their command number.
+  const auto drawing = index_.match("HXGJ");
+  ASSERT_EQ(displays(drawing), (std::vector<std::string>{"HXGJ 画线工具"}));
+  EXPECT_EQ(wizardCommandOf(drawing[0]->data).value, static_cast<std::uint32_t>(cmd::kDrawingToolbar));
 
   struct Case {
     std::uint32_t data;
