@@ -57,7 +57,9 @@ int rowsOf(const QImage& image, std::uint32_t colour, int least) {
 
 TEST_F(DrawingCommandsTest, RenderPaintsTheDrawingsOfAFileOrOfTheUser) {
   const KBar& last = bars_.back();
-  ChartDrawing level{DrawingTool::Horizontal, DrawingFamily::Daily, {{last.time, (last.high + last.low) / 2.0}}};
+  ChartDrawing level;
+  level.tool = DrawingTool::Horizontal;
+  level.anchors = {{last.time, (last.high + last.low) / 2.0}};
   level.color = Color{0x11, 0xEA, 0x75};
   ChartDrawing minute = level;
   minute.family = DrawingFamily::Minute;  // not on the daily chart

@@ -65,7 +65,9 @@ TEST_F(RunClientTest, ReloginGetsAFreshStoreAndANewFrameThenCancelEnds) {
     frames.emplace_back(&frame);
     shownAtStart.push_back(frame.store().currentId());
     // The first session moves to another stock; the next store must not know it.
-    if (frames.size() == 1) EXPECT_TRUE(frame.store().selectId(stock_));
+    if (frames.size() == 1) {
+      EXPECT_TRUE(frame.store().selectId(stock_));
+    }
     frame.show();
     frame.runCommand(cmd::kRelogin);
     EXPECT_TRUE(frame.reloginRequested());

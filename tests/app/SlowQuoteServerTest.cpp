@@ -38,7 +38,7 @@ TEST_F(SlowQuoteServerTest, TheStartUpWindowAndTheMainFrameServeTheirEventsWhile
   testing::UiLiveness live;
   ASSERT_TRUE(startUp(slowQuotes_->port()));
   MainFrame& frame = openWindow();
-  QTest::qWaitForWindowExposed(&frame);
+  static_cast<void>(QTest::qWaitForWindowExposed(&frame));  // the test only needs it shown
   const int before = slowQuotes_->replies();
   // A stock typed in, its K-line page, the intraday page, back: each asks the slow server.
   auto focused = [&frame]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : &frame; };

@@ -218,7 +218,7 @@ TEST_F(StoreKLineProviderTest, TheSideColumnShowsTheLastQuoteRowOfAStockWithoutT
   RecordingCanvas canvas;
   drawSidePanelQuoteHeader(canvas, data.quote, 0, 60, 260, Color{255, 255, 255});
   const std::tm day = marketTime(row->time);
-  char date[8];
+  char date[16];
   std::snprintf(date, sizeof date, "%02d-%02d", day.tm_mon + 1, day.tm_mday);
   std::vector<std::string> texts;
   for (const CanvasCall& call : canvas.callsOf(CanvasCall::Kind::Text)) texts.push_back(call.text);

@@ -49,7 +49,9 @@ TEST(WebCommandsTest, DialogPagesCarryTheirQueryTitleAndSize) {
     EXPECT_EQ(page->url, c.url);
     EXPECT_EQ(page->title, c.title);
     EXPECT_EQ(page->width, c.width);
-    if (c.width) EXPECT_EQ(page->height, 500);
+    if (c.width) {
+      EXPECT_EQ(page->height, 500);
+    }
   }
   for (int command = 4137; command <= 4148; ++command) {
     if (command == 4142) EXPECT_FALSE(webCommandPage(command, context())) << command;  // 删除: not a page

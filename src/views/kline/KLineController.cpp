@@ -159,7 +159,10 @@ void KLineController::loadStock() {
   model_.selection.clear();
   // Another period shows another family of drawings; another stock has drawings of its own.
   DrawingEdit& edit = model_.drawingEdit;
-  edit = DrawingEdit{.toolbarShown = edit.toolbarShown, .tool = edit.tool};
+  DrawingEdit fresh;
+  fresh.toolbarShown = edit.toolbarShown;
+  fresh.tool = edit.tool;
+  edit = std::move(fresh);
   model_.interval = {};
   if (model_.stock() != drawingsStock_) loadDrawings();
 }

@@ -375,7 +375,9 @@ TEST(CapitalFlowCharts, IndexTexts) {
     for (const CanvasCall& call : canvas.callsOf(Kind::Text)) notice |= call.text == "该指标对指数无效";
     const bool refused = id == 4 || id == 5 || id == 6 || id == 8 || id == 11;
     EXPECT_EQ(notice, refused) << id;
-    if (id == 7 || id == 3) EXPECT_FALSE(canvas.callsOf(Kind::Polyline).empty()) << id;
+    if (id == 7 || id == 3) {
+      EXPECT_FALSE(canvas.callsOf(Kind::Polyline).empty()) << id;
+    }
   }
   RecordingCanvas canvas;
   EXPECT_FALSE(drawCapitalSubChart(canvas, 10, area, capitalFlowSeries(10, risingTicks()), false, kLabel));

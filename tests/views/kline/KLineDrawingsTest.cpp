@@ -25,6 +25,15 @@ constexpr int kExRightsBar = 100;  // backward adjustment doubles the prices fro
 constexpr Color kMagenta{255, 0, 255};
 constexpr int kMagentaCommand = cmd::kDrawingColourBase + 5;
 
+// A daily drawing of the tool over these anchors, in the default colour and style.
+ChartDrawing dailyDrawing(DrawingTool tool, std::vector<DrawingAnchor> anchors) {
+  ChartDrawing drawing;
+  drawing.tool = tool;
+  drawing.family = DrawingFamily::Daily;
+  drawing.anchors = std::move(anchors);
+  return drawing;
+}
+
 KBar dayBar(int i) {
   const float open = 10.0f + static_cast<float>(i % 9) * 0.2f;
   return {kFirstDay + i * 86400, open, open + 0.6f, open - 0.6f, open + 0.2f, 1000, 5000};
@@ -215,7 +224,7 @@ TEST_F(KLineDrawingsTest, EachToolPlacesItsAnchorsOnTheBarsUnderThePointerAndIsW
 
 TEST_F(KLineDrawingsTest, AnchorsStayOnTheirBarsThroughZoomScrollingAndResizing) {
   make();
-  input().showDrawings({{DrawingTool::Segment, DrawingFamily::Daily, {{dayBar(150).time, 10.4}, {dayBar(170).time, 11.0}}}});
+  input().showDrawings({dailyDrawing(DrawingTool::Segment, {{dayBar(150).time, 10.4}, {dayBar(170).time, 11.0}})});
   auto expectOnBars = [&](const char* step) {
     SCOPED_TRACE(step);
     auto shape = shapeOf(0);
@@ -242,7 +251,7 @@ TEST_F(KLineDrawingsTest, AnchorsStayOnTheirBarsThroughZoomScrollingAndResizing)
 
 TEST_F(KLineDrawingsTest, DailyDrawingsKeepOffMinutePeriodsAndShowOnTheWeekOfTheirDay) {
   make();
-  ChartDrawing segment{DrawingTool::Segment, DrawingFamily::Daily, {{dayBar(152).time, 10.4}, {dayBar(171).time, 11.0}}};
+  ChartDrawing segment = dailyDrawing(DrawingTool::Segment, {{dayBar(152).time, 10.4}, {dayBar(171).time, 11.0}});
   segment.color = kMagenta;
   input().showDrawings({segment});
   const auto dayShape = shapeOf(0);
@@ -263,7 +272,7 @@ TEST_F(KLineDrawingsTest, DailyDrawingsKeepOffMinutePeriodsAndShowOnTheWeekOfThe
 
 TEST_F(KLineDrawingsTest, TradedAnchorsShowOnTheAdjustedScaleAndStayTradedWhenMoved) {
   make();
-  ChartDrawing level{DrawingTool::Horizontal, DrawingFamily::Daily, {{dayBar(150).time, 10.3}}};
+  ChartDrawing level = dailyDrawing(DrawingTool::Horizontal, {{dayBar(150).time, 10.3}});
   input().showDrawings({level});
   EXPECT_EQ(shapeOf(0)->handles[0].y, model().scale().y(10.3));
   EXPECT_EQ(shapeOf(0)->labels[0].text, "10.30");

@@ -168,15 +168,15 @@ TEST_F(QuoteTableTest, CategoriesFollowTheSnapshotUserListAndBlockOrders) {
 
 TEST_F(QuoteTableTest, HeaderClicksSortAndReverseAndARefillKeepsSortSelectionAndTop) {
   input().showCategory({kCategoryShanghaiA});
-  input().leftButtonDown({headerPoint(kColumnChangePercent)});
+  input().leftButtonDown({headerPoint(kColumnChangePercent), {}});
   EXPECT_EQ(model().sortColumn, kColumnChangePercent);
   // Descending first; the stock without a trade sorts last either way.
   EXPECT_EQ(model().rowIds(), (std::vector<StockId>{0x600008, 0x600000, 0x600004, 0x600006}));
-  input().leftButtonDown({headerPoint(kColumnChangePercent)});
+  input().leftButtonDown({headerPoint(kColumnChangePercent), {}});
   EXPECT_EQ(model().rowIds(), (std::vector<StockId>{0x600004, 0x600000, 0x600008, 0x600006}));
 
   // Select the third row and scroll it to the top; a new snapshot moves it.
-  input().leftButtonDown({rowPoint(2)});
+  input().leftButtonDown({rowPoint(2), {}});
   EXPECT_EQ(model().idAt(model().selected), 0x600008u);
   input().mouseWheel(-kWheelNotch);
   EXPECT_EQ(model().topRow, 1);
@@ -190,7 +190,7 @@ TEST_F(QuoteTableTest, HeaderClicksSortAndReverseAndARefillKeepsSortSelectionAnd
   EXPECT_EQ(model().idAt(model().topRow), top);
 
   // The "▼" column goes back to the snapshot's order.
-  input().leftButtonDown({headerPoint(kColumnMark)});
+  input().leftButtonDown({headerPoint(kColumnMark), {}});
   EXPECT_EQ(model().idAt(0), 0x600000u);
 }
 
@@ -221,7 +221,7 @@ TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   EXPECT_EQ(host_.sent[0], (Sent{notification::kOpenStock, 0x600000, 0}));
   // A menu command runs in the frame with the selected row's stock as its value.
   EXPECT_EQ(host_.sent[1], (Sent{notification::kRunCommand, cmd::kRemoveUserStock, 0x600000}));
-  input().rightButtonUp({rowPoint(0)});
+  input().rightButtonUp({rowPoint(0), {}});
   ASSERT_TRUE(host_.menu);
   EXPECT_TRUE(host_.menu->userList);
 
@@ -229,19 +229,19 @@ TEST_F(QuoteTableTest, OpeningRemovingAndMenusGoToTheFrame) {
   ChartSettings::instance()->setAdjustMode(AdjustMode::Forward);
   input().showCategory({kCategoryShenzhenA});
   input().keyDown(ListKey::Period);
-  input().leftDoubleClick({rowPoint(0)});
+  input().leftDoubleClick({rowPoint(0), {}});
   EXPECT_EQ(host_.browse, (std::vector<StockId>{0x1000001}));
   EXPECT_EQ(host_.sent.back(), (Sent{notification::kOpenStock, 0x1000001, 0}));
-  input().rightButtonUp({rowPoint(0)});
+  input().rightButtonUp({rowPoint(0), {}});
   EXPECT_FALSE(host_.menu->userList);
   EXPECT_EQ(host_.menu->checks.adjustCommand, 4012);
   EXPECT_EQ(host_.menu->checks.paneCountCommand, 4149 + 2);
 
   // Every category hands the frame its rows in their shown order with the row opened.
   input().showCategory({kCategoryShanghaiA});
-  input().leftButtonDown({headerPoint(kColumnCode)});
-  input().leftButtonDown({headerPoint(kColumnCode)});  // codes downwards
-  input().leftDoubleClick({rowPoint(1)});
+  input().leftButtonDown({headerPoint(kColumnCode), {}});
+  input().leftButtonDown({headerPoint(kColumnCode), {}});  // codes downwards
+  input().leftDoubleClick({rowPoint(1), {}});
   EXPECT_EQ(host_.browse, (std::vector<StockId>{0x600008, 0x600006, 0x600004, 0x600000}));
   EXPECT_EQ(host_.sent.back(), (Sent{notification::kOpenStock, 0x600006, 0}));
 }
@@ -264,7 +264,7 @@ TEST_F(QuoteTableTest, DrawsOnlyTheVisibleRowsAndFormatsNoOthers) {
 TEST_F(QuoteTableTest, APaintReadsNoSourceAndChangesNothing) {
   for (StockId id = 0x601000; id < 0x601000 + 0x20; ++id) source_.add(quote(id, 10, 10.1f));
   input().showCategory({kCategoryShanghaiA});
-  input().leftButtonDown({headerPoint(kColumnChangePercent)});
+  input().leftButtonDown({headerPoint(kColumnChangePercent), {}});
   input().keyDown(ListKey::Down);
   const int calls = source_.calls;
   const std::vector<StockId> rows = model().rowIds();
