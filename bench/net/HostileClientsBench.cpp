@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "market/MarketTime.h"
+#include "support/LoopbackPorts.h"
 
 extern char** environ;
 
@@ -43,6 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using ostrel::testing::freeLoopbackPort;
 
 const std::int64_t kNow = ostrel::marketMidnight(2026, 12, 11) + 16 * 3600;
 constexpr auto kServerStartLimit = 60s;
@@ -62,18 +64,6 @@ struct Settings {
   int flood = 600;
   int syncs = 5;
 };
-
-std::uint16_t freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A connection to 127.0.0.1:port from the source address, -1 when it fails.
 int connectFrom(std::uint16_t port, const std::string& source, std::chrono::seconds receiveLimit = 10s) {

@@ -37,12 +37,15 @@
 #include "net/QuoteConnection.h"
 #include "net/RequestCodes.h"
 #include "server/demo/DemoMarket.h"
+#include "support/LoopbackPorts.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace ostrel;
+using testing::acceptsConnections;
+using testing::freeLoopbackPort;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -70,29 +73,6 @@ struct Samples {
     milliseconds.push_back(ms);
   }
 };
-
-std::uint16_t freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
 
 std::string statusField(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -203,7 +183,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto startLimit = Clock::now() + kServerStartLimit;
-  while (!(accepts(quotePort) && accepts(webPort)) && Clock::now() < startLimit) {
+  while (!(acceptsConnections(quotePort) && acceptsConnections(webPort)) && Clock::now() < startLimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::printf("server pid %d, %zu stocks, %d clients x (8 + 2 x %d) quote requests, %d web logins on %d threads\n",
