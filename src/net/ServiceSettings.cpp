@@ -52,12 +52,9 @@ bool isDottedIpv4(std::string_view text) {
 }
 
 ServiceSettings loadServiceSettings(const IniFile& runIni, std::vector<std::string>* problems) {
-  const auto complainIn = [problems](const char* section, const char* key, const std::string& value,
-                                     const char* expected) {
+  const auto complain = [problems](const char* key, const std::string& value, const char* expected,
+                                   const char* section = kService) {
     if (problems) problems->push_back(std::string(section) + "/" + key + " \"" + value + "\" is not " + expected);
-  };
-  const auto complain = [&complainIn](const char* key, const std::string& value, const char* expected) {
-    complainIn(kService, key, value, expected);
   };
   ServiceSettings settings;
   if (const std::string web = runIni.value(kService, kWebAddressKey, ""); !web.empty()) {
@@ -74,7 +71,7 @@ ServiceSettings loadServiceSettings(const IniFile& runIni, std::vector<std::stri
   }
   if (const std::string caFile = runIni.value(kWeb, kCaFileKey, ""); !caFile.empty()) {
     if (isCertificateFile(caFile)) settings.caFile = caFile;
-    else complainIn(kWeb, kCaFileKey, caFile, "a readable PEM certificate file");
+    else complain(kCaFileKey, caFile, "a readable PEM certificate file", kWeb);
   }
   return settings;
 }
